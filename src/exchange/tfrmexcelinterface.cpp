@@ -157,9 +157,11 @@ void TfrmExcelInterface::LoadWorkbook(QObject *sender)
     // A run of writes owns its workbook until it ends: no reload or replacement meanwhile.
     if (m_writing)
         return;
-    m_loadFailure.clear();
     const bool live = sender == m_btnLoadLiveWorkbook || sender == m_edtLiveWorkbook
         || sender == m_ckLiveUpdate;
+    // Each workbook keeps its own failure: a good live Load says nothing of the report's.
+    if (!live)
+        m_reportLoadFailure.clear();
     QLineEdit *path = live ? m_edtLiveWorkbook : m_edtReportWorkbook;
     std::unique_ptr<Workbook> &slot = live ? m_liveWorkbook : m_reportWorkbook;
     const QFileInfo file(path->text().trimmed());
@@ -186,9 +188,10 @@ void TfrmExcelInterface::LoadWorkbook(QObject *sender)
         // no export may write into a workbook the box no longer names. Lists, buttons and timer
         // stay as they were; every writer finds no workbook until the next good load.
         slot.reset();
-        m_loadFailure = error.reason();
+        if (!live)
+            m_reportLoadFailure = error.reason();
         if (!m_exportingAll)
-            ShowUserMessage(UserMessageKind::Information, m_loadFailure);
+            ShowUserMessage(UserMessageKind::Information, error.reason());
         return;
     }
     if (opened)

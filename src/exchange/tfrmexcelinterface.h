@@ -263,7 +263,8 @@ private:
     bool m_writing = false; // a run of writes is under way
     // "Export All" names every report in one message: a Load that fails meanwhile says so there.
     bool m_exportingAll = false;
-    QString m_loadFailure; // why the last Load of a workbook failed; empty after a good one
+    // Why the last Load of the report workbook failed; empty after a good one.
+    QString m_reportLoadFailure;
     QWidget *m_lapTimesRows = nullptr; // the rows' grid, in the page's scroll area
     QGridLayout *m_lapTimesGrid = nullptr;
     QMenu *m_ppmLapTimes = nullptr;

@@ -119,8 +119,9 @@ ReportOutcome TfrmExcelInterface::exportRankingReport(const RankingReportRun &ru
         }
         if (!m_reportWorkbook) {
             // The sheet was never looked for: say why the workbook is missing, not the sheet.
-            const QString reason
-                = !m_loadFailure.isEmpty() ? m_loadFailure : u"no report workbook is chosen."_s;
+            const QString reason = !m_reportLoadFailure.isEmpty()
+                ? m_reportLoadFailure
+                : u"no report workbook is chosen."_s;
             setWindowTitle(u"Spreadsheet Export - Workbook not loaded: "_s + reason);
             return {true, {}, {}, reason};
         }

@@ -130,6 +130,8 @@ LoggingConfig LoggingConfig::read(const IniFile &config, const QString &section)
     result.Passive = config.readBool(section, PassiveKey, true);
     result.HostDirName = config.readString(section, HostDirNameKey, {});
     result.RequireTLS = config.readBool(section, RequireTlsKey, true);
+    result.File = config.fileName();
+    result.Section = section;
     return result;
 }
 
@@ -282,6 +284,17 @@ UploadResult UploadArchive(
     const CURLcode first = curl_easy_perform(c);
     if (first == CURLE_ABORTED_BY_CALLBACK)
         return cancelled;
+    if (first == CURLE_USE_SSL_FAILED) {
+        // The server answered: say why nothing was sent and what the user may choose instead.
+        QString where = config.File.isEmpty() ? u"the upload settings"_s : config.File;
+        if (!config.Section.isEmpty())
+            where = u"section ["_s + config.Section + u"] of "_s + where;
+        return {UploadOutcome::NoTls,
+            u"File "_s + archive + u" NOT Sent. The server "_s + host
+                + u" offered no TLS, so the login was not sent. To send it without encryption, "
+                  "write "_s
+                + RequireTlsKey + u"=0 in "_s + where + u'.'};
+    }
     if (first == CURLE_OK)
         return {UploadOutcome::Sent,
             u"File "_s + archive + u" Sent to "_s + host + u":"_s + remoteFile + u" @ "_s

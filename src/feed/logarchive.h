@@ -30,6 +30,9 @@ struct LoggingConfig
     // password never travels in the clear. False only where the user wrote "RequireTLS=0": TLS
     // is still used when offered, and every upload announces a warning.
     bool RequireTLS = true;
+    // Where these settings were read, so that a message can tell the user what to change.
+    QString File;
+    QString Section;
 
     // From section [FTP], or the named section with the same keys (the support server's account).
     static LoggingConfig read(const IniFile &config);
@@ -58,7 +61,14 @@ QString ZipClosedLog(const QString &closedLog, const QString &extraFileName, QSt
     const CancelCheck &cancelled = {});
 
 // Cancelled: stopped by UploadOptions::cancelled; nothing more is tried.
-enum class UploadOutcome { Sent, SentSecondAttempt, NotSent, CouldNotConnect, Cancelled };
+enum class UploadOutcome {
+    Sent,
+    SentSecondAttempt,
+    NotSent,
+    CouldNotConnect,
+    NoTls, // the server answered but would not take the connection to TLS
+    Cancelled,
+};
 
 struct UploadResult
 {

@@ -84,14 +84,18 @@ QStringList TestStopPoints(ReplayStopPoints &points, const TSessionInfo &session
     QString tail;
     const auto fired = [&](const QString &text) {
         if (tail.isEmpty())
-            tail = u". "_s + duration() + u'.';
+            tail = u". Reached in "_s + duration() + u'.';
         messages << text + tail;
         return firstOnly;
+    };
+    // A lap or a flag says where in the race it was found; the duration is the replay's own.
+    const auto raceTime = [&session] {
+        return u" (race time "_s + SecondsToTimeText(session.ElapsedSeconds, false, 0) + u')';
     };
     if (points.StopLap != -1 && points.StopLap == session.LeaderCurrentLap) {
         const int32_t lap = points.StopLap;
         points.StopLap = -1;
-        if (fired(u"Replay paused on Lap "_s + QString::number(lap)))
+        if (fired(u"Replay paused on Lap "_s + QString::number(lap) + raceTime()))
             return messages;
     }
     if (points.StopElapsed != -1 && session.ElapsedSeconds >= double(points.StopElapsed)) {
@@ -107,7 +111,7 @@ QStringList TestStopPoints(ReplayStopPoints &points, const TSessionInfo &session
             || status.compare(points.StopFlag, Qt::CaseInsensitive) == 0)) {
         const QString flag = points.StopFlag;
         points.StopFlag.clear();
-        if (fired(u"Replay paused at Flag="_s + flag))
+        if (fired(u"Replay paused at Flag="_s + flag + raceTime()))
             return messages;
     }
     if (points.StopTimeOfDay != -1

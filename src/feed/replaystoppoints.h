@@ -38,10 +38,10 @@ struct ReplayStopPoints
 };
 
 // One stop-point test against the live session header, in the order lap, elapsed, flag, time
-// of day. Every point that fired is unset and its message ("Replay paused ... " + duration +
-// ".") returned in that order; with firstOnly the test ends at the first. duration gives the
-// wall-clock text the messages carry; it is asked only when a point fires, because the test runs
-// after every decoded line of a jump.
+// of day. Every point that fired is unset and its message ("Replay paused ... Reached in " +
+// duration + ".", a lap or a flag with the race time it was found at) returned in that order; with
+// firstOnly the test ends at the first. duration gives the wall-clock text the messages carry; it
+// is asked only when a point fires, because the test runs after every decoded line of a jump.
 QStringList TestStopPoints(ReplayStopPoints &points, const TSessionInfo &session,
     const std::function<QString()> &duration, bool firstOnly);
 

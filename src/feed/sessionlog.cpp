@@ -130,7 +130,7 @@ NewSessionResult SessionLog::NewSession(const SessionLogInfo &info, const Sessio
     const QMutexLocker lock(&m_mutex);
     if (info.SessionCode == u"new"_s)
         return {};
-    const QString held = m_betweenSessions && m_file.isOpen() ? m_fileName : QString();
+    const QString held = m_unnamedStart && m_file.isOpen() ? m_fileName : QString();
     closeLocked();
     m_lastInfo = info;
     m_openFailed = false;
@@ -140,7 +140,7 @@ NewSessionResult SessionLog::NewSession(const SessionLogInfo &info, const Sessio
         && before.SessionCode != u"new"_s)
         renameClosedLocked(held, before, stamp.date());
     const QString name = sessionLogName(info, m_title, stamp.date());
-    m_betweenSessions = info.EventName.isEmpty();
+    m_unnamedStart = info.EventName.isEmpty();
     const QString details = info.EventName + u" ("_s + info.SessionCode + u") ("_s + endpointText()
         + u") : "_s + programText() + u" @"_s + stampText(stamp);
 
@@ -403,7 +403,8 @@ QString SessionLog::renameClosedLocked(
 // The log between sessions: appended to when it exists. Takes the lines that waited.
 bool SessionLog::openBetweenSessionsLocked(const SessionLogInfo &info, const QDateTime &stamp)
 {
-    m_betweenSessions = true;
+    // This log keeps its name and grows over the day: no session's name is ever given to it.
+    m_unnamedStart = false;
     m_fileName = QDir(m_logFolder).filePath(betweenSessionsLogName(m_title, stamp.date()));
     if (!openForAppend(m_fileName)) {
         m_openFailed = true;

@@ -73,9 +73,10 @@ public:
     // Opens the log of the session: appends to a log of the same name, else creates it with a
     // "*** New Session - " line. An existing log that refuses appending is left alone and a new
     // file with a unique suffix is opened instead. Does nothing for the session code "new".
-    // before names the session the log open now holds: when that is the log between sessions
-    // (the first session after the intake started runs in it), it is closed under the
-    // session's own name, as a session's end renames its log.
+    // before names the session the log open now holds: when that log was opened before any
+    // session was named (the first session after the intake started runs in it), it is closed
+    // under that session's own name, as a session's end renames its log. The log between two
+    // sessions, opened by CloseSession, keeps its name.
     NewSessionResult NewSession(const SessionLogInfo &info, const SessionLogInfo &before = {});
 
     // A received line exactly as it came (it carries its own CR LF), flushed at once. While no
@@ -166,7 +167,7 @@ private:
 
     SessionLogInfo m_lastInfo; // names the between-sessions log opened for late lines
     QByteArray m_waiting; // received while no log was open, for the next log
-    bool m_betweenSessions = false; // the log open is the one between sessions
+    bool m_unnamedStart = false; // the log open was opened for a session with no name yet
     bool m_closing = false; // CloseSession's save step: lines wait for the log that follows
     bool m_openFailed = false; // a log for late lines could not be opened: they wait
     bool m_writeFailed = false; // reported once until a write succeeds again

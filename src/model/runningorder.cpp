@@ -317,8 +317,12 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
             continue;
         TCompetitorInfo &car = cars[index];
         if (car.Laps < 1) {
-            // An elapsed time of -1 is none; 0 is the car's crossing at the start itself.
-            const bool started = car.ElapsedTime >= 0
+            // An elapsed time of -1 is none, and an overall record gives 0 to every car it
+            // names before the start: elapsed 0 has begun a lap only for a car that has crossed
+            // a line there, at the start itself.
+            const bool crossedAtStart
+                = car.ElapsedTime == 0 && !car.Telemetry.LastLineName.isEmpty();
+            const bool started = car.ElapsedTime > 0 || crossedAtStart
                 || (startDateTime > 0 && car.Telemetry.SampleTime > startDateTime);
             car.CurrentLap = started ? 1 : 0;
         }

@@ -63,7 +63,11 @@ FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view)
     // The replay's header is counted up to the replayed moment from the whole chart already.
     if (model.ReplayState.Active != 0 || view.TrackStatus.isEmpty())
         return counts;
-    const QChar flag = view.TrackStatus.front();
+    const QChar status = view.TrackStatus.front();
+    // The last lap is run under the flag the white one came under: its laps count there, as
+    // its time does (FlagSecondsNow).
+    const bool white = status == u'W' && !view.PrevTrackStatus.isEmpty();
+    const QChar flag = white ? view.PrevTrackStatus.front() : status;
     if (flag != u'G' && flag != u'Y')
         return counts;
     // The leader's laps the counts already hold: those before the running flag's report (a
@@ -72,7 +76,7 @@ FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view)
     const ArrayOfFlagInfo &periods = model.FlagPeriods;
     if (!periods.isEmpty()) {
         const TFlagInfo &period = periods[periods.length() - 1];
-        if (period.TrackStatus.startsWith(flag))
+        if (period.TrackStatus.startsWith(status))
             from = std::max<int64_t>(from, std::max<int64_t>(period.LeaderLap, 1) - 1);
     }
     if (from < 0)
@@ -81,7 +85,10 @@ FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view)
     int64_t laps = flag == u'G' ? counts.Green : counts.Yellow;
     for (int64_t lap = from + 1; lap < chart.length(); ++lap) {
         const DynArray<TLapInfo> &positions = chart[lap];
-        if (positions.length() > 1 && positions[1].TrackStatus.startsWith(flag))
+        if (positions.length() < 2)
+            continue;
+        const QString &led = positions[1].TrackStatus;
+        if (led.startsWith(flag) || (white && led.startsWith(u'W')))
             ++laps;
     }
     const int32_t now = int32_t(std::min<int64_t>(laps, std::numeric_limits<int32_t>::max()));

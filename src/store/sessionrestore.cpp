@@ -203,6 +203,12 @@ void readGap(const RestoreContext &context, QString &target, const QVariant &lap
         }
     }
     if (const std::optional<int64_t> time = int64Value(timeValue)) {
+        // A time of 0 is the feed's "none" (the leader has no car ahead): the live record
+        // leaves that gap empty, and so does its restore.
+        if (*time == 0) {
+            target.clear();
+            return;
+        }
         const double timeUnit = info.TimeUnit > 0 ? info.TimeUnit : 1;
         target = FixedSecondsText(
             double(*time) / 1000 / timeUnit, 7, std::min(context.options.digits, info.Decimals));

@@ -1,6 +1,7 @@
 // The scoreboard's board: which cars get rows and by which key, the stored values, the order
 // and filter, where the split boards put their rows, the cell texts and the panel values.
 
+#include "analysis/clocks/clockrender.h"
 #include "analysis/scoreboard/scoreboardboard.h"
 #include "model/sessionclock.h"
 #include "model/sessionmodel.h"
@@ -449,6 +450,40 @@ TEST(ScoreboardPanel, ValuesBySessionKind)
     model.TrackData.IsOval = true;
     v = ScoreboardBoard::panel(model);
     EXPECT_TRUE(v.GreenTime.isEmpty() && v.YellowTime.isEmpty());
+}
+
+// The white flag came under green as the leader began lap 5, which it has completed since: the
+// panel and the clocks count that lap green, as they run the green time on.
+TEST(ScoreboardPanel, WhiteFlagLapCountsWithTheFlagItCameUnderAsOnTheClocks)
+{
+    SessionModel model;
+    TSessionInfo &s = model.ViewSessionInfo;
+    s.RunType = u"R"_s;
+    s.TrackStatus = u"W"_s;
+    s.PrevTrackStatus = u"G"_s;
+    s.ElapsedSeconds = 600;
+    s.FlagStartTime = 500;
+    s.GreenTime = 100;
+    s.GreenLaps = 4;
+    s.YellowTime = 60;
+    s.YellowLaps = 1;
+    TFlagInfo white;
+    white.TrackStatus = u"W"_s;
+    white.LeaderLap = 5;
+    model.FlagPeriods.append(white);
+    model.LapChartPositions.setLength(6);
+    for (int64_t lap = 1; lap <= 5; ++lap) {
+        DynArray<TLapInfo> positions;
+        positions.setLength(2);
+        positions[1].TrackStatus = lap == 5 ? u"W"_s : u"G"_s;
+        model.LapChartPositions[lap] = positions;
+    }
+    const ScoreboardPanelValues v = ScoreboardBoard::panel(model);
+    EXPECT_EQ(v.GreenTime, u"5/3:20"_s);
+    EXPECT_EQ(v.YellowTime, u"1/1:00"_s);
+    const ClockSnapshot clocks = TakeClockSnapshot(model, QString(), 0, 0, 3);
+    EXPECT_EQ(clocks.View.GreenLaps, 5);
+    EXPECT_EQ(clocks.View.YellowLaps, 1);
 }
 
 // A system that writes decimals with a comma: the yellow total reads as the Yellow clock's.

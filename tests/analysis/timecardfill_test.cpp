@@ -115,9 +115,17 @@ TEST_P(TimeCardCarList, SplitsAtCommasAndBlanks)
 
 INSTANTIATE_TEST_SUITE_P(Texts, TimeCardCarList,
     testing::Values(CarListCase {"12 15", {u"12"_s, u"15"_s}},
-        CarListCase {"12,15,", {u"12"_s, u"15"_s}}, CarListCase {"12,,15", {u"12"_s, u"15"_s}},
-        CarListCase {"12,  15", {u"12"_s, u"15"_s}},
+        CarListCase {"12,15,", {u"12"_s, u"15"_s}}, CarListCase {"12,  15", {u"12"_s, u"15"_s}},
         CarListCase {" 12 15 12", {u"12"_s, u"15"_s}}));
+
+// An empty field ends the list: the cars after it are not opened.
+TEST_F(TimeCardFill, EmptyFieldEndsTheCarList)
+{
+    model.LiveCompetitors = {car(u"12"_s, 1), car(u"15"_s, 1)};
+    fill(u"12,,15"_s);
+    EXPECT_EQ(card.CarList, QStringList {u"12"_s});
+    EXPECT_EQ(shownCars(), QStringList {u"12"_s});
+}
 
 TEST_F(TimeCardFill, RefillAddsOnlyNewLaps)
 {

@@ -792,6 +792,29 @@ TEST_F(ExcelInterfaceWindow, AFailedLoadLetsTheEarlierWorkbookGo)
     EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Fast Lap Report complete."_s);
 }
 
+// Each workbook keeps the reason its Load failed: a good Load of the live workbook afterwards
+// does not turn the report's reason into "no report workbook is chosen".
+TEST_F(ExcelInterfaceWindow, ReportFailureOutlivesAGoodLiveLoad)
+{
+    const QString bad = m_dir.filePath(u"notes.xlsx"_s);
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("these are notes, not a workbook\n");
+    }
+    child<QComboBox>(u"cbxFastLapSheet"_s)->setCurrentText(u"Laps"_s);
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(bad);
+    click(u"btnLoadReportWorkbook"_s);
+    ASSERT_EQ(messages.size(), 1);
+    child<QLineEdit>(u"edtLiveWorkbook"_s)->setText(teamFile);
+    click(u"btnLoadLiveWorkbook"_s);
+    ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
+
+    click(u"btnExportFastLap"_s);
+    EXPECT_EQ(
+        window->windowTitle(), u"Spreadsheet Export - Workbook not loaded: "_s + messages.front());
+}
+
 TEST_F(ExcelInterfaceWindow, ExportAllRunsTheFourRankingReportsButNotTow)
 {
     child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);

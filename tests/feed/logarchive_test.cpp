@@ -366,8 +366,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadArchiveTest,
         UploadCase {"BothFail", 2, "secret", false, UploadOutcome::NotSent, "File {zip} NOT Sent."},
         UploadCase {"WrongPassword", 0, "guess", false, UploadOutcome::CouldNotConnect,
             "File {zip} NOT Sent. Could not connect to server: {host}"},
-        UploadCase {"TlsRequired", 0, "secret", true, UploadOutcome::CouldNotConnect,
-            "File {zip} NOT Sent. Could not connect to server: {host}"}),
+        UploadCase {"TlsRequired", 0, "secret", true, UploadOutcome::NoTls,
+            "File {zip} NOT Sent. The server {host} offered no TLS, so the login was not sent. To "
+            "send it without encryption, write RequireTLS=0 in the upload settings."}),
     [](const testing::TestParamInfo<UploadCase> &info) { return std::string(info.param.name); });
 
 // Settings as users write them, with no "RequireTLS" key: a server that refuses AUTH never sees
@@ -386,7 +387,13 @@ TEST_F(LogArchiveTest, WithoutTlsNoLoginIsSentUnlessTheSettingsAllowIt)
         const LoggingConfig config
             = LoggingConfig::read(IniFile(file), QString::fromLatin1(section));
         const UploadResult result = UploadArchive(m_zip, config, options());
-        EXPECT_EQ(result.outcome, UploadOutcome::CouldNotConnect) << section;
+        EXPECT_EQ(result.outcome, UploadOutcome::NoTls) << section;
+        // The server answered: the message says so, and where the user may choose otherwise.
+        EXPECT_EQ(result.announcement,
+            u"File "_s + m_zip + u" NOT Sent. The server "_s + server.host()
+                + u" offered no TLS, so the login was not sent. To send it without encryption, "
+                  "write RequireTLS=0 in section ["_s
+                + QString::fromLatin1(section) + u"] of "_s + file + u"."_s);
         EXPECT_TRUE(PlainLoginWarning(config).isEmpty());
         const QString commands = server.commands().join(u'\n');
         EXPECT_TRUE(commands.contains(u"AUTH"_s)) << commands.toStdString();

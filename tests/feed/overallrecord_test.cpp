@@ -1,6 +1,7 @@
 #include "feed/overallrecord.h"
 
 #include "feed/timegear.h"
+#include "model/runningorder.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 
@@ -112,6 +113,19 @@ TEST_F(OverallRecordTest, StandardLayoutFillsTheCarAndTheOrders)
 // The record's fields are read as views of its bytes: what the car keeps must be copies, so a
 // buffer reused for the next line (as the feed's read buffer is) leaves the car as it was. A
 // quoted driver name goes through the quoted-field path of the cutting.
+// Before the start an overall record gives every car it names an elapsed time of 0: that is no
+// crossing, and the running order keeps such a car on no lap yet.
+TEST_F(OverallRecordTest, CarNamedBeforeTheStartIsOnNoLapYet)
+{
+    model.LiveSessionInfo.RunType = u"R"_s;
+    enter().Status = u"Active"_s;
+    ASSERT_EQ(car().ElapsedTime, -1);
+    ASSERT_EQ(process(overallRecord({{14, "0"}, {15, "0"}})), 100);
+    ASSERT_EQ(car().ElapsedTime, 0);
+    UpdateRunningOrder(model, false, ViewSource::Live);
+    EXPECT_EQ(car().CurrentLap, 0);
+}
+
 TEST_F(OverallRecordTest, CarKeepsNothingOfTheRecordBuffer)
 {
     QByteArray record = overallRecord({{31, "\"Ann\""}, {35, "Rookie"}});

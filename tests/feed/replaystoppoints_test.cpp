@@ -153,9 +153,10 @@ TEST_F(StopPointsTest, EveryPointFiresOnceInTableOrderWithItsMessage)
     const TSessionInfo reached = header(5, 600.0, u"YELLOW"_s, 43200000);
     const QStringList all = TestStopPoints(points, reached, duration(u"0:00:01.250"_s), false);
     EXPECT_EQ(all,
-        QStringList({u"Replay paused on Lap 5. 0:00:01.250."_s,
-            u"Replay paused at 10:00. 0:00:01.250."_s, u"Replay paused at Flag=Y. 0:00:01.250."_s,
-            u"Replay paused at 12:00:00. 0:00:01.250."_s}));
+        QStringList({u"Replay paused on Lap 5 (race time 00:10:00). Reached in 0:00:01.250."_s,
+            u"Replay paused at 10:00. Reached in 0:00:01.250."_s,
+            u"Replay paused at Flag=Y (race time 00:10:00). Reached in 0:00:01.250."_s,
+            u"Replay paused at 12:00:00. Reached in 0:00:01.250."_s}));
     EXPECT_TRUE(
         TestStopPoints(points, reached, duration(u"x"_s), false).isEmpty()); // each used once
 }
@@ -178,7 +179,7 @@ TEST_F(StopPointsTest, NotReachedYetAndFirstOnly)
     // A jump ends at the first point that fires and leaves the rest set.
     const QStringList first
         = TestStopPoints(points, header(5, 700, u"G"_s, 0), duration(u"x"_s), true);
-    EXPECT_EQ(first, QStringList {u"Replay paused on Lap 5. x."_s});
+    EXPECT_EQ(first, QStringList {u"Replay paused on Lap 5 (race time 00:11:40). Reached in x."_s});
     EXPECT_EQ(points.StopElapsed, 600);
 }
 

@@ -237,6 +237,34 @@ TEST_F(SessionLogTest, CloseWhileConnectedRenamesWithStampAndStartsTheBetweenSes
     EXPECT_TRUE(betweenContent.endsWith(" ***\r\n$F\r\n"));
 }
 
+// The log between two sessions holds only the idle lines of the day: the next session opens a
+// log of its own and leaves that one under its own name, to grow with the next break.
+TEST_F(SessionLogTest, LogBetweenTwoSessionsKeepsItsNameWhenTheNextSessionBegins)
+{
+    auto log = makeLog(path(u"logs"_s));
+    const SessionLogInfo practice = springRace();
+    ASSERT_TRUE(log->NewSession(practice).opened);
+    log->writeFeedLine("$B\xA6P1\r\n");
+    log->CloseSession(practice, true, [] {});
+    const QString between = path(u"logs/Vantrel_2024-05-01.log"_s);
+    ASSERT_EQ(log->SessionLogFileName(), between);
+    log->writeFeedLine("$F\xA6idle\r\n");
+
+    SessionLogInfo qualifying = springRace();
+    qualifying.RunName = u"Qualifying"_s;
+    qualifying.SessionCode = u"Q1"_s;
+    ASSERT_TRUE(log->NewSession(qualifying, practice).opened);
+    log.reset();
+
+    EXPECT_TRUE(test::FileContents(between).endsWith("$F\xA6idle\r\n"));
+    EXPECT_EQ(QDir(path(u"logs"_s)).entryList(QDir::Files, QDir::Name),
+        (QStringList {u"Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s,
+            u"Spring Race(Oval)-Qualifying_(Q1)_2024-05-01.log"_s, u"Vantrel_2024-05-01.log"_s}));
+    const QByteArray practiceLog
+        = test::FileContents(path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s));
+    EXPECT_FALSE(practiceLog.contains("idle")) << practiceLog.constData();
+}
+
 // The first session after the intake starts runs in the log between sessions, which the
 // intake opened before any session was named. At the next session that log is closed under the
 // first session's name: before, the practice stayed in the log named after the program.

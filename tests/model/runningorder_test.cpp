@@ -318,6 +318,7 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
     const int32_t seen = addCar(m, "3");
     const int32_t waiting = addCar(m, "4");
     const int32_t first = addCar(m, "5");
+    const int32_t gridded = addCar(m, "6");
     inPitLane(at(m, leader), "PI");
     at(m, leader).Rank = 1;
     at(m, moving).Rank = 2;
@@ -329,9 +330,13 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
     at(m, waiting).CurrentLap = 3;
     at(m, first).Rank = 5;
     at(m, first).ElapsedTime = 0; // crossed the line at the start itself
+    at(m, first).Telemetry.LastLineName = u"SF"_s;
+    at(m, gridded).Rank = 6;
+    at(m, gridded).ElapsedTime = 0; // named by an overall record before the start
     m.LiveSessionInfo.StartDateTime = 45000.5;
-    m.OverallScoreboard = {TScoreboard {}, TScoreboard {leader, 0}, TScoreboard {moving, 0},
-        TScoreboard {seen, 0}, TScoreboard {waiting, 0}, TScoreboard {first, 0}};
+    m.OverallScoreboard
+        = {TScoreboard {}, TScoreboard {leader, 0}, TScoreboard {moving, 0}, TScoreboard {seen, 0},
+            TScoreboard {waiting, 0}, TScoreboard {first, 0}, TScoreboard {gridded, 0}};
     m.RunningOrderScoreboard = {TScoreboard {}, TScoreboard {2, 0}, TScoreboard {1, 0},
         TScoreboard {0, 0}, TScoreboard {3, 0}, TScoreboard {3, 0}}; // an earlier order
     viewLive(m);
@@ -345,6 +350,7 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
     EXPECT_EQ(at(m, seen).CurrentLap, 1); // reported after the start
     EXPECT_EQ(at(m, waiting).CurrentLap, 0);
     EXPECT_EQ(at(m, first).CurrentLap, 1); // elapsed time 0 is a time
+    EXPECT_EQ(at(m, gridded).CurrentLap, 0); // but not a crossing
 }
 
 TEST(RunningOrder, PitLaneByLineThenTelemetryArrival)

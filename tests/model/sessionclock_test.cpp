@@ -126,6 +126,52 @@ INSTANTIATE_TEST_SUITE_P(Laps, LapTimeOfDay,
         LapTimeOfDayCase {-1, 36095000, 95000, true}, LapTimeOfDayCase {0, 0, 0, false},
         LapTimeOfDayCase {94000, 36095000, 94000, false}));
 
+struct FlagLapsCase
+{
+    const char16_t *status;
+    const char16_t *previous; // the flag a white flag came under
+    const char16_t *led; // the status the leader's lap since the report was led under
+    int32_t green, yellow;
+};
+
+class FlagLapsUnderTheRunningFlag : public testing::TestWithParam<FlagLapsCase>
+{
+};
+
+// The running flag was reported as the leader began lap 5, with 4 green laps and 1 yellow lap
+// counted; the leader has completed lap 5 since.
+TEST_P(FlagLapsUnderTheRunningFlag, AddTheLeadersLapsSinceTheReport)
+{
+    const FlagLapsCase &c = GetParam();
+    SessionModel model;
+    TSessionInfo &view = model.ViewSessionInfo;
+    view.TrackStatus = QString::fromUtf16(c.status);
+    view.PrevTrackStatus = QString::fromUtf16(c.previous);
+    view.GreenLaps = 4;
+    view.YellowLaps = 1;
+    TFlagInfo period;
+    period.TrackStatus = view.TrackStatus;
+    period.LeaderLap = 5;
+    model.FlagPeriods.append(period);
+    model.LapChartPositions.setLength(6);
+    for (int64_t lap = 1; lap <= 5; ++lap) {
+        DynArray<TLapInfo> positions;
+        positions.setLength(2);
+        positions[1].TrackStatus = lap == 5 ? QString::fromUtf16(c.led) : u"G"_s;
+        model.LapChartPositions[lap] = positions;
+    }
+    const FlagLapCounts counts = FlagLapsNow(model, view);
+    EXPECT_EQ(counts.Green, c.green);
+    EXPECT_EQ(counts.Yellow, c.yellow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, FlagLapsUnderTheRunningFlag,
+    testing::Values(FlagLapsCase {u"G", u"", u"G", 5, 1}, FlagLapsCase {u"Y", u"", u"Y", 4, 2},
+        // The last lap counts with the flag the white one came under, as its time does.
+        FlagLapsCase {u"W", u"G", u"W", 5, 1}, FlagLapsCase {u"W", u"Y", u"W", 4, 2},
+        FlagLapsCase {u"W", u"R", u"W", 4, 1}, FlagLapsCase {u"W", u"", u"W", 4, 1},
+        FlagLapsCase {u"R", u"", u"G", 4, 1}));
+
 TEST(PlaceLapByTimeOfDay, BadIndexesThrow)
 {
     SessionModel model;

@@ -140,7 +140,8 @@ TEST_F(SessionReplayTest, StopPointPausesTheRunAndTellsWhere)
     runToEnd();
     EXPECT_FALSE(replay->playing());
     EXPECT_TRUE(replay->fileOpen());
-    EXPECT_EQ(messages, QStringList {u"Replay paused on Lap 2. 0:00:00.000."_s});
+    EXPECT_EQ(messages,
+        QStringList {u"Replay paused on Lap 2 (race time 00:00:45). Reached in 0:00:00.000."_s});
     EXPECT_EQ(info().LeaderCurrentLap, 2);
     EXPECT_EQ(replay->stopPoints().StopLap, -1);
 
@@ -148,7 +149,7 @@ TEST_F(SessionReplayTest, StopPointPausesTheRunAndTellsWhere)
     messages.clear();
     replay->playPause();
     runToEnd();
-    EXPECT_EQ(messages, QStringList {u"Replay paused at 12:01:05. 0:00:00.000."_s});
+    EXPECT_EQ(messages, QStringList {u"Replay paused at 12:01:05. Reached in 0:00:00.000."_s});
     EXPECT_EQ(info().FeedTOD, 43265000); // 12:01:05 in ms
 }
 
@@ -161,8 +162,8 @@ TEST_F(SessionReplayTest, TwoPointsAtOnceGiveTwoMessagesAndOnePause)
     replay->playPause();
     runToEnd();
     EXPECT_EQ(messages,
-        QStringList(
-            {u"Replay paused at 5. 0:00:00.000."_s, u"Replay paused at 12:00:05. 0:00:00.000."_s}));
+        QStringList({u"Replay paused at 5. Reached in 0:00:00.000."_s,
+            u"Replay paused at 12:00:05. Reached in 0:00:00.000."_s}));
     EXPECT_FALSE(replay->playing());
     EXPECT_TRUE(replay->fileOpen());
 }
@@ -214,7 +215,7 @@ TEST_F(SessionReplayTest, JumpToDecodesOnlyTheClockRecordsUpToTheTarget)
 {
     load("three_cars.log");
     EXPECT_EQ(replay->jumpTo(u"0:01:40"_s), SessionReplay::JumpResult::Done);
-    EXPECT_EQ(messages, QStringList {u"Replay paused at 1:40. 0:00:00.000."_s});
+    EXPECT_EQ(messages, QStringList {u"Replay paused at 1:40. Reached in 0:00:00.000."_s});
     EXPECT_EQ(info().ElapsedSeconds, 105.0); // the heartbeat at 1:45
     {
         const QMutexLocker lock(&session->input().InputLock);

@@ -314,7 +314,9 @@ TEST_P(RestoreGaps, GapTextsFollowTheRunType)
 
 INSTANTIATE_TEST_SUITE_P(RunTypes, RestoreGaps,
     testing::Values(GapCase {u"R", 2, 1500, 3, u"2 L"}, GapCase {u"R", 0, 1500, 3, u"1.500"},
-        GapCase {u"Q", 2, 1500, 3, u"1.500"}, GapCase {u"Q", 0, 1500, 2, u"1.50"}));
+        GapCase {u"Q", 2, 1500, 3, u"1.500"}, GapCase {u"Q", 0, 1500, 2, u"1.50"},
+        // The leader: no car ahead, as the live lap record leaves it.
+        GapCase {u"R", 0, 0, 4, u""}, GapCase {u"Q", 0, 0, 4, u""}));
 
 TEST_F(Restore, QualifyingStatusCodesHaveTheirTexts)
 {

@@ -83,8 +83,11 @@ TEST(Replayer, DecodesALogIntoADatabaseAndSummarises)
     // last session, whose field it counts.
     const QString database = QDir(folder).filePath(u"Spring Race_Q2.db"_s);
     EXPECT_EQ(run.out.toStdString(), expectedSummary(logPath(), database).toStdString());
-    EXPECT_TRUE(QFile::exists(database));
-    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(u"two_sessions.db"_s)));
+    // The output folder holds the sessions' files and the weather readings' file, and nothing
+    // the replay only passed through between its sessions.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+        (QStringList {
+            u"Spring Race_Q2.db"_s, u"two_sessions.db"_s, u"vantrel-replay_Weather.db"_s}));
 }
 
 TEST(Replayer, ReadsTheLogOutOfAZipArchive)

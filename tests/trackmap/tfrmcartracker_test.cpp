@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -135,6 +136,57 @@ TEST_F(TrackMapWindowTest, PrimaryMapDrawsInTheMainWindowWithTheDemoMap)
     EXPECT_EQ(saved.readString(u"frmCarTracker"_s, u"Docked"_s, {}), u"1"_s);
     EXPECT_EQ(saved.readString(u"frmCarTracker"_s, u"DockSite"_s, {}), u"pnlTrackMap"_s);
     EXPECT_TRUE(saved.valueExists(u"TrackMap"_s, u"TrackColor"_s));
+}
+
+// Notes whether a window was brought to the front since the last look.
+class RaiseProbe : public QObject
+{
+public:
+    explicit RaiseProbe(QWidget *window) { window->installEventFilter(this); }
+
+    bool takeRaised() { return std::exchange(m_raised, false); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            m_raised = true;
+        return false;
+    }
+
+private:
+    bool m_raised = false;
+};
+
+// A floating map that stays on top would cover the clock windows: a click on it, and checking
+// Stay On Top, bring them back to the front; a map that is not on top leaves them be.
+TEST_F(TrackMapWindowTest, MapOnTopBringsTheClocksToTheFront)
+{
+    start();
+    TfrmCarTracker *map = addMap();
+    ASSERT_NE(map, nullptr);
+    map->show();
+    ASSERT_TRUE(map->isWindow());
+    QWidget clock;
+    clock.show();
+    m_window->templateWindows().list(WindowFamily::Clock).push_back(&clock);
+    RaiseProbe probe(&clock);
+    QAction *onTop = map->menu()->item(u"mnuStayOnTop"_s);
+    ASSERT_NE(onTop, nullptr);
+    ASSERT_TRUE(onTop->isChecked());
+
+    map->MouseUp(Qt::NoModifier, 10, 10);
+    EXPECT_TRUE(probe.takeRaised());
+
+    onTop->trigger();
+    ASSERT_FALSE(onTop->isChecked());
+    EXPECT_FALSE(probe.takeRaised());
+    map->MouseUp(Qt::NoModifier, 10, 10);
+    EXPECT_FALSE(probe.takeRaised());
+
+    onTop->trigger();
+    ASSERT_TRUE(onTop->isChecked());
+    EXPECT_TRUE(probe.takeRaised());
 }
 
 TEST_F(TrackMapWindowTest, AddMapReusesTheLowestHiddenNumber)

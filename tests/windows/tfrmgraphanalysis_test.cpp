@@ -293,6 +293,68 @@ TEST_F(GraphWindows, MenuChecksRoundTripThroughTheSection)
     EXPECT_NE(speed->isChecked(), speedBefore);
 }
 
+// The telemetry channels have no drawing yet, but their marks are options like any other: each
+// sits hidden under its submenu, a click goes through the options handler, and the mark survives
+// the window's own save and load.
+TEST_F(GraphWindows, TelemetryChannelsStayHiddenAndKeepTheirMarks)
+{
+    struct Channel
+    {
+        const char16_t *name;
+        const char16_t *caption;
+        const char16_t *parent;
+    };
+    const Channel channels[] = {
+        {u"mnuTelemetryChannels", u"Telemetry Channels", u""},
+        {u"mnuSpeed", u"Speed", u"mnuTelemetryChannels"},
+        {u"mnuRPM", u"RPM", u"mnuTelemetryChannels"},
+        {u"mnuSteering", u"Steering", u"mnuTelemetryChannels"},
+        {u"mnuThrottle", u"Throttle", u"mnuTelemetryChannels"},
+        {u"mnuBrake", u"Brake", u"mnuTelemetryChannels"},
+        {u"mnuGear", u"Gear", u"mnuTelemetryChannels"},
+        {u"mnuFuelCount", u"Fuel Count", u"mnuTelemetryChannels"},
+        {u"mnuTireTemperatures", u"Tire Temperatures", u"mnuTelemetryChannels"},
+        {u"mnuFLT", u"FLT", u"mnuTireTemperatures"},
+        {u"mnuFRT", u"FRT", u"mnuTireTemperatures"},
+        {u"mnuRLT", u"RLT", u"mnuTireTemperatures"},
+        {u"mnuRRT", u"RRT", u"mnuTireTemperatures"},
+        {u"mnuTirePressures", u"Tire Pressures", u"mnuTelemetryChannels"},
+        {u"mnuFLP", u"FLP", u"mnuTirePressures"},
+        {u"mnuFRP", u"FRP", u"mnuTirePressures"},
+        {u"mnuRLP", u"RLP", u"mnuTirePressures"},
+        {u"mnuRRP", u"RRP", u"mnuTirePressures"},
+    };
+    std::vector<QAction *> marks;
+    for (const Channel &c : channels) {
+        const QString name = QString::fromUtf16(c.name);
+        QAction *action = item(graph, name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        EXPECT_EQ(action->text(), QString::fromUtf16(c.caption)) << name.toStdString();
+        EXPECT_FALSE(action->isVisible()) << name.toStdString();
+        const QString parent = QString::fromUtf16(c.parent);
+        if (!parent.isEmpty()) {
+            ASSERT_NE(item(graph, parent), nullptr) << name.toStdString();
+            EXPECT_TRUE(item(graph, parent)->menu()->actions().contains(action))
+                << name.toStdString();
+        }
+        if (action->menu())
+            continue;
+        EXPECT_TRUE(action->isCheckable()) << name.toStdString();
+        action->trigger();
+        EXPECT_TRUE(action->isChecked()) << name.toStdString();
+        marks.push_back(action);
+    }
+    // A click leaves the submenu hidden, as every options change does.
+    EXPECT_FALSE(item(graph, u"mnuTelemetryChannels"_s)->isVisible());
+
+    graph->SaveLayout(QString(), nullptr);
+    for (QAction *action : marks)
+        action->setChecked(false);
+    graph->LoadLayout(QString(), nullptr);
+    for (QAction *action : marks)
+        EXPECT_TRUE(action->isChecked()) << action->objectName().toStdString();
+}
+
 TEST_F(GraphWindows, TemplateOpensItsGraphWindowsAndLoadsThePrimary)
 {
     const QString file = m_dir.filePath(u"template.ini"_s);

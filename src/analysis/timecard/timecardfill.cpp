@@ -91,11 +91,18 @@ struct Fill
     }
 };
 
+// Commas and blanks separate cars. An empty field between commas ends the list ("12,,15" is
+// car 12 alone); blanks are only spacing, so "12, 15" still lists both.
 QStringList splitCarList(const QString &text)
 {
-    QString list = text;
-    list.replace(u' ', u',');
-    return list.split(u',', Qt::SkipEmptyParts);
+    QStringList cars;
+    for (const QString &field : text.split(u',')) {
+        const QStringList words = field.split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            break;
+        cars += words;
+    }
+    return cars;
 }
 
 void writeModelSections(Fill &fill, const TLapTimes &lap)
