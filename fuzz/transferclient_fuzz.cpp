@@ -43,10 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QTcpServer &server = standIn();
 
     InputBusyFlag busy;
-    SessionTransferClient client(busy, [](const QByteArray &compressed, QString *error) {
-        SessionModel model;
-        return LoadCompressedSnapshot(model, compressed, {}, error);
-    });
+    SessionTransferClient client(
+        busy, [](const QByteArray &compressed, const StreamBoundary &, QString *error) {
+            SessionModel model;
+            return LoadCompressedSnapshot(model, compressed, {}, error);
+        });
     SessionTransferLimits limits;
     limits.maxCompressedBytes = 1 << 20;
     limits.idleTimeoutMs = 300;
