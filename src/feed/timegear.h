@@ -4,6 +4,7 @@
 #include "feed/timegearsettings.h"
 
 #include <QByteArray>
+#include <QHashFunctions> // std::hash<QString> for the unordered_map below
 #include <QString>
 
 #include <array>
