@@ -62,8 +62,9 @@ int32_t stopTimeSection(SessionModel &model, const CarValueHooks &hooks)
     s = FindSectionIndex(model, StopTimeSection);
     const TrackModelContext context
         = hooks.trackModelContext ? hooks.trackModelContext() : TrackModelContext {};
-    // The rebuild measures the lines from the sections again and may file them in a new order.
-    KeepingLineTablesByName(model, [&] { BuildTrackModel(model, true, context); });
+    // The stop-time section measures nothing, so the rebuild keeps the distances the feed gave
+    // its lines; it may still file them in a new order.
+    KeepingLineTablesByName(model, [&] { BuildTrackModel(model, false, context); });
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
+#include "model/trackshape.h"
 
 #include <exception>
 
@@ -47,6 +48,7 @@ TrackMapValidation ValidateTrackMap(SessionModel &model, const QString &controlL
     if (track.LapLengthMetres <= 0 && model.TrackPoints.length() > 0)
         track.LapLengthMetres = model.TrackPoints[model.TrackPoints.length() - 1].Distance;
     const double mapLength = track.LapLengthMetres;
+    const TrackShape before = TrackShapeOf(model);
 
     bool changed = false;
     int64_t lost = 0;
@@ -84,7 +86,8 @@ TrackMapValidation ValidateTrackMap(SessionModel &model, const QString &controlL
         result.rebuilt = KeepingLineTablesByName(model, [&] {
             if (changed)
                 track.TimeLines.setLength(0);
-            return BuildTrackModel(model, true, context);
+            // The same control lines keep the lines where they were placed.
+            return BuildTrackModel(model, TrackNeedsMeasuring(model, before), context);
         });
     } catch (const std::exception &) {
         // The map stays aligned; the next track or timeline record rebuilds the model.

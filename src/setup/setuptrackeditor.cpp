@@ -15,6 +15,7 @@
 #include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
+#include "model/trackshape.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "setup/setupcontrols.h"
@@ -363,15 +364,16 @@ void TfrmSetup::refreshTrackEditor()
 namespace {
 
 // The track model rebuilt from the sections, the crossings already filed following their lines;
-// a failure keeps what was there. The caller holds InputLock.
-void trackEditorRebuild(LiveSession &session)
+// a failure keeps what was there. measure: the lines' distances are measured from the sections
+// again. The caller holds InputLock.
+void trackEditorRebuild(LiveSession &session, bool measure)
 {
     SessionModel &model = session.model();
     TrackModelContext context;
     context.trackIniFile = trackIniFileName(model.TrackMapFile);
     context.dataFolder = session.folders().dataFolder;
     try {
-        KeepingLineTablesByName(model, [&] { BuildTrackModel(model, true, context); });
+        KeepingLineTablesByName(model, [&] { BuildTrackModel(model, measure, context); });
     } catch (const std::exception &error) {
         model.DiagnosticLog.writeLine(u"*** Track editor: the track model was not rebuilt: "_s
             + QString::fromUtf8(error.what()));
@@ -380,11 +382,11 @@ void trackEditorRebuild(LiveSession &session)
 
 // After a structural change: the model rebuilt, then the primary map's track definition and the
 // session header with its sections written. The caller holds InputLock.
-void trackEditorStore(TfrmMain &main)
+void trackEditorStore(TfrmMain &main, bool measure)
 {
     LiveSession &session = main.session();
     SessionModel &model = session.model();
-    trackEditorRebuild(session);
+    trackEditorRebuild(session, measure);
     const QString trackIniFile = trackIniFileName(model.TrackMapFile);
     if (TfrmCarTracker *map = PrimaryTrackMap(&main))
         map->SaveTrackDefinition();
@@ -411,7 +413,7 @@ void TfrmSetup::ApplyTimelinetoSections()
         KeepingLineTablesByName(session.model(), [&] {
             applied = ApplyTimelineToSections(session.model());
             if (applied)
-                trackEditorRebuild(session);
+                trackEditorRebuild(session, true);
         });
         // The passages from here on are stored under the new sections' names: the session's
         // section list names them. The track definition waits for Save.
@@ -466,6 +468,8 @@ void TfrmSetup::SaveTrackConfiguration()
         // Saving empties the lines and the store files them again: the crossings already filed
         // follow their lines from before the save.
         KeepingLineTablesByName(model, [&] {
+            const TrackShape before = TrackShapeOf(model);
+            const DynArray<TTimeLine> lines = model.TrackData.TimeLines.copy();
             const TrackEditorSave saved
                 = SaveTrackEditor(model, rows, fields, unit, model.LiveSessionInfo.Metric);
             if (saved.lengthOutOfRange) {
@@ -492,7 +496,13 @@ void TfrmSetup::SaveTrackConfiguration()
                 if (!ini.updateFile())
                     failure = u"Could not write "_s + iniFile;
             }
-            trackEditorStore(m_main);
+            // Saved untouched, the lines keep the places the feed gave them; any change to
+            // what they are measured from places them all again.
+            model.TrackData.TimeLines = lines;
+            const bool measure = TrackNeedsMeasuring(model, before);
+            if (measure)
+                model.TrackData.TimeLines.setLength(0);
+            trackEditorStore(m_main, measure);
         });
     }
     if (!failure.isEmpty())
@@ -610,7 +620,7 @@ void TfrmSetup::AddSection()
     {
         const QMutexLocker lock(&session.input().InputLock);
         StoreTrackEditorSection(session.model(), added.section);
-        trackEditorStore(m_main);
+        trackEditorStore(m_main, true);
     }
     tabTrackEditorShow(true);
     RegenerateSectionTImes();
@@ -659,7 +669,7 @@ void TfrmSetup::deleteSection()
         if (index < 0)
             return;
         DeleteTrackEditorSection(session.model(), index);
-        trackEditorStore(m_main);
+        trackEditorStore(m_main, true);
     }
     tabTrackEditorShow(true);
     RegenerateSectionTImes();

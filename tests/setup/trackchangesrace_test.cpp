@@ -535,27 +535,67 @@ class TrackKeptMidRace : public RaceRun, public testing::WithParamInterface<Trac
 protected:
     void SetUp() override { start(); }
     void TearDown() override { stop(); }
+
+    bool hasStopTimeSection()
+    {
+        const QMutexLocker guard(&lock());
+        return FindSectionIndex(model(), u"STOPTIME"_s) >= 0;
+    }
+
+    // Every timing line's distance in the model, to the micrometre, sorted by name.
+    QString lineDistances()
+    {
+        const QMutexLocker guard(&lock());
+        QStringList lines;
+        for (const TTimeLine &line : model().TrackData.TimeLines)
+            lines << line.Name + u'=' + QString::number(line.LapDistance, 'f', 6);
+        lines.sort();
+        return lines.join(u' ');
+    }
+
+    // The track editor's line grid: each row's name and distance, as shown.
+    QString editorLineDistances()
+    {
+        showTrackEditor();
+        auto *grid = setup->findChild<QTableWidget *>(u"sgdTimeLines"_s);
+        QStringList lines;
+        for (int r = 0; grid && r < grid->rowCount(); ++r) {
+            if (grid->item(r, 0) && grid->item(r, 1))
+                lines << grid->item(r, 0)->text() + u'=' + grid->item(r, 1)->text();
+        }
+        lines.sort();
+        return lines.join(u' ');
+    }
 };
 
 // Past the first pit stops, which add their stop-time section to the track: saving the track
 // editor untouched, or loading the map of the track being raced, leaves the session file's
-// header and section rows as the track record wrote them.
+// header and section rows as the track record wrote them, and every line where the feed put it.
 TEST_P(TrackKeptMidRace, SessionFileKeepsItsTrackRows)
 {
     test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
     ASSERT_TRUE(feed.loaded());
-    feed.feed(feed.lineCount() / 2);
+    QString fedDistances;
+    ASSERT_TRUE(feed.feedUntil([&] {
+        if (hasStopTimeSection())
+            return true;
+        fedDistances = lineDistances();
+        return false;
+    }));
+    ASSERT_FALSE(fedDistances.isEmpty());
+    EXPECT_EQ(lineDistances().toStdString(), fedDistances.toStdString())
+        << "the stop-time section moved the lines";
+    feed.feed(feed.lineCount() / 2 - feed.linesFed());
     QCoreApplication::processEvents();
-    {
-        const QMutexLocker guard(&lock());
-        ASSERT_GE(FindSectionIndex(model(), u"STOPTIME"_s), 0);
-    }
     ASSERT_TRUE(m_window->session().database().isOpen());
     const QSqlDatabase db = m_window->session().database().connection();
     const QStringList before = storedTrackRows(db);
     ASSERT_FALSE(before.isEmpty());
+    const QString shownBefore = editorLineDistances();
     applyChange(GetParam());
     EXPECT_EQ(storedTrackRows(db).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    EXPECT_EQ(lineDistances().toStdString(), fedDistances.toStdString());
+    EXPECT_EQ(editorLineDistances().toStdString(), shownBefore.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TrackKeptMidRace,
