@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+class QDate;
 class QThread;
 
 namespace vantrel {
