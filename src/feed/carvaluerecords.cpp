@@ -62,9 +62,9 @@ int32_t stopTimeSection(SessionModel &model, const CarValueHooks &hooks)
     s = FindSectionIndex(model, StopTimeSection);
     const TrackModelContext context
         = hooks.trackModelContext ? hooks.trackModelContext() : TrackModelContext {};
-    // The stop-time section measures nothing, so the rebuild keeps the distances the feed gave
-    // its lines; it may still file them in a new order.
-    KeepingLineTablesByName(model, [&] { BuildTrackModel(model, false, context); });
+    // The rebuild measures the lines from the sections again (a line the sections' rounding
+    // explains keeps the feed's place) and may file them in a new order.
+    KeepingLineTablesByName(model, [&] { BuildTrackModel(model, true, context); });
     return s;
 }
 

@@ -6,7 +6,6 @@
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
 #include "model/tracknames.h"
-#include "model/trackshape.h"
 #include "platform/inifile.h"
 
 #include <QFileInfo>
@@ -79,12 +78,6 @@ void readCustomSections(SessionModel &model, const QString &trackIniFile)
 
 void LoadCustomSections(SessionModel &model, const TrackModelContext &context)
 {
-    LoadCustomSections(model, context, TrackShapeOf(model));
-}
-
-void LoadCustomSections(
-    SessionModel &model, const TrackModelContext &context, const TrackShape &before)
-{
     // The custom sections join the list and the rebuild sorts lines and sections again: what is
     // filed under them follows by name.
     KeepingLineTablesByName(model, [&] {
@@ -92,8 +85,7 @@ void LoadCustomSections(
         if (model.TrackData.CustomDefined && !model.TrackData.TimeLines.isEmpty())
             return;
         try {
-            // With nothing added the lines stay where they were placed.
-            BuildTrackModel(model, TrackNeedsMeasuring(model, before), context);
+            BuildTrackModel(model, true, context);
         } catch (const std::exception &) {
             model.DiagnosticLog.writeLine(u"Error sort track in LoadCustomSections"_s);
         }

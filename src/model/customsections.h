@@ -4,7 +4,6 @@ namespace vantrel {
 
 class SessionModel;
 struct TrackModelContext;
-struct TrackShape;
 
 // Adds the user's own sections (kind "C", between any two timing lines) from
 // the track INI of the context: [Track] Sections is the highest number n, and
@@ -15,11 +14,7 @@ struct TrackShape;
 // in force (CustomDefined) and lines exist. A failed rebuild writes "Error
 // sort track in LoadCustomSections" to the diagnostic log. A count above the
 // track-section limit is damaged input: it is logged and no custom section is
-// read. The rebuild measures the lines again only when the track's shape differs from before
-// (by default the shape at the call) or a section's line has no place yet (TrackNeedsMeasuring).
-// Runs under the model lock.
+// read. Runs under the model lock.
 void LoadCustomSections(SessionModel &model, const TrackModelContext &context);
-void LoadCustomSections(
-    SessionModel &model, const TrackModelContext &context, const TrackShape &before);
 
 } // namespace vantrel

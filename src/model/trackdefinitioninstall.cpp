@@ -6,7 +6,6 @@
 #include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
-#include "model/trackshape.h"
 #include "platform/inifile.h"
 
 #include <QLocale>
@@ -210,8 +209,6 @@ TrackDefinitionLoad installTrackDefinition(SessionModel &model, const IniFile &i
 {
     TrackDefinitionLoad result;
     TTrackData &track = model.TrackData;
-    // The lines keep their places unless the definition changes what they are measured from.
-    const TrackShape before = TrackShapeOf(model);
 
     const QString venue = ini.readString(TrackSection, u"Venue"_s, QString());
     const QString name = ini.readString(TrackSection, u"Name"_s, QString());
@@ -253,7 +250,7 @@ TrackDefinitionLoad installTrackDefinition(SessionModel &model, const IniFile &i
         }
     } else {
         offerSuppliedDefinition(ini, model, prompts, result);
-        LoadCustomSections(model, context, before);
+        LoadCustomSections(model, context);
     }
 
     track.LastTrackRecord.clear();

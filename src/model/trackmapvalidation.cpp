@@ -4,7 +4,6 @@
 #include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
-#include "model/trackshape.h"
 
 #include <exception>
 
@@ -48,7 +47,6 @@ TrackMapValidation ValidateTrackMap(SessionModel &model, const QString &controlL
     if (track.LapLengthMetres <= 0 && model.TrackPoints.length() > 0)
         track.LapLengthMetres = model.TrackPoints[model.TrackPoints.length() - 1].Distance;
     const double mapLength = track.LapLengthMetres;
-    const TrackShape before = TrackShapeOf(model);
 
     bool changed = false;
     int64_t lost = 0;
@@ -86,8 +84,7 @@ TrackMapValidation ValidateTrackMap(SessionModel &model, const QString &controlL
         result.rebuilt = KeepingLineTablesByName(model, [&] {
             if (changed)
                 track.TimeLines.setLength(0);
-            // The same control lines keep the lines where they were placed.
-            return BuildTrackModel(model, TrackNeedsMeasuring(model, before), context);
+            return BuildTrackModel(model, true, context);
         });
     } catch (const std::exception &) {
         // The map stays aligned; the next track or timeline record rebuilds the model.

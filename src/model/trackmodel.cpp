@@ -24,6 +24,22 @@ namespace {
 // so that a huge distance cannot keep the parse thread looping. The modulo
 // lands below lm; the few steps back up find the largest value the condition
 // admits, which is where the subtracting would have stopped.
+// How far a line's distance may lie from the distance measured from the sections and still be
+// the same place. Section lengths come rounded to the inch, so a line measured through a chain
+// of sections (from either end of the lap) misses the place the feed's timeline or the stored
+// track gave it by up to about an inch per section; the feed's own distances are the exact ones.
+// An inch for every section of the track covers the longest chain.
+double placeTolerance(const TTrackData &track)
+{
+    constexpr double MetresPerInch = MetresPerMile / InchesPerMile;
+    int64_t sections = 0;
+    for (const TSectionData &section : track.SectionList) {
+        if (isValidTrackSection(section))
+            ++sections;
+    }
+    return double(std::max<int64_t>(sections, 1)) * MetresPerInch;
+}
+
 template<typename StillAbove> double wrapDown(double x, double lm, StillAbove stillAbove)
 {
     if (!stillAbove(x))
@@ -45,6 +61,7 @@ public:
         , m_recalculate(recalculate)
         , m_trackLength(model.TrackData.TrackLength)
         , m_lm(model.TrackData.TrackLength * MetresPerMile)
+        , m_tolerance(placeTolerance(model.TrackData))
     { }
 
     void placeFromControlLines(); // step 4
@@ -67,14 +84,15 @@ private:
         if (line >= 0)
             m_track.TimeLines[line].LapDistance = v;
     }
-    // Derived distances overwrite a line only when recalculating or when its
-    // own distance is unknown.
+    // Derived distances overwrite a line whose own distance is unknown, and when recalculating
+    // one that lies further from them than the sections' rounding explains: a line within it
+    // keeps the exact place it was given, one further off was misplaced.
     void fill(int32_t line, double v)
     {
         if (line < 0)
             return;
         double &d = m_track.TimeLines[line].LapDistance;
-        if (m_recalculate || d < 0)
+        if (d < 0 || (m_recalculate && std::abs(d - v) > m_tolerance))
             d = v;
     }
     bool known(int32_t line) { return line >= 0 && dist(line) > -1; }
@@ -98,6 +116,7 @@ private:
     const bool m_recalculate;
     const double m_trackLength; // miles
     const double m_lm; // lap length, metres
+    const double m_tolerance; // metres a measured line may miss its given place by
     int32_t m_loops = 0;
     int32_t m_splits = 0;
     int32_t m_traps = 0;
@@ -118,8 +137,9 @@ void TrackModelBuilder::addMissingLine(int64_t section, bool start)
     if (beginsWithLetter(sec.Name, u'L')) {
         if (m_recalculate)
             setDist(index, -1.0);
-    } else {
-        fill(index, start ? sec.StartDistance : sec.EndDistance);
+    } else if (m_recalculate) {
+        // A line the rebuild adds has no place of its own yet.
+        setDist(index, start ? sec.StartDistance : sec.EndDistance);
     }
 }
 

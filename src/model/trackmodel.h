@@ -41,8 +41,10 @@ struct TrackModelContext
 QString trackIniFileName(const QString &trackMapFile);
 
 // Rebuilds the timing model of model.TrackData. With Recalculate set, the
-// distances derived from the sections overwrite the lines' distances;
-// otherwise only lines of unknown (negative) distance take derived values.
+// distances derived from the sections overwrite the lines' distances, except
+// where a line lies within the sections' rounding (an inch per section) of its
+// derived place: it keeps its own, exact distance. Otherwise only lines of
+// unknown (negative) distance take derived values.
 // An empty section list only fixes a zero time unit and empties TrapSections.
 // A track length that is not a positive finite number of miles (or whose lap
 // time at 250 mph does not fit the time width) leaves the model untouched,

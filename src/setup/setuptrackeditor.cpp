@@ -15,7 +15,6 @@
 #include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
-#include "model/trackshape.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "setup/setupcontrols.h"
@@ -364,16 +363,15 @@ void TfrmSetup::refreshTrackEditor()
 namespace {
 
 // The track model rebuilt from the sections, the crossings already filed following their lines;
-// a failure keeps what was there. measure: the lines' distances are measured from the sections
-// again. The caller holds InputLock.
-void trackEditorRebuild(LiveSession &session, bool measure)
+// a failure keeps what was there. The caller holds InputLock.
+void trackEditorRebuild(LiveSession &session)
 {
     SessionModel &model = session.model();
     TrackModelContext context;
     context.trackIniFile = trackIniFileName(model.TrackMapFile);
     context.dataFolder = session.folders().dataFolder;
     try {
-        KeepingLineTablesByName(model, [&] { BuildTrackModel(model, measure, context); });
+        KeepingLineTablesByName(model, [&] { BuildTrackModel(model, true, context); });
     } catch (const std::exception &error) {
         model.DiagnosticLog.writeLine(u"*** Track editor: the track model was not rebuilt: "_s
             + QString::fromUtf8(error.what()));
@@ -382,11 +380,11 @@ void trackEditorRebuild(LiveSession &session, bool measure)
 
 // After a structural change: the model rebuilt, then the primary map's track definition and the
 // session header with its sections written. The caller holds InputLock.
-void trackEditorStore(TfrmMain &main, bool measure)
+void trackEditorStore(TfrmMain &main)
 {
     LiveSession &session = main.session();
     SessionModel &model = session.model();
-    trackEditorRebuild(session, measure);
+    trackEditorRebuild(session);
     const QString trackIniFile = trackIniFileName(model.TrackMapFile);
     if (TfrmCarTracker *map = PrimaryTrackMap(&main))
         map->SaveTrackDefinition();
@@ -413,7 +411,7 @@ void TfrmSetup::ApplyTimelinetoSections()
         KeepingLineTablesByName(session.model(), [&] {
             applied = ApplyTimelineToSections(session.model());
             if (applied)
-                trackEditorRebuild(session, true);
+                trackEditorRebuild(session);
         });
         // The passages from here on are stored under the new sections' names: the session's
         // section list names them. The track definition waits for Save.
@@ -468,8 +466,6 @@ void TfrmSetup::SaveTrackConfiguration()
         // Saving empties the lines and the store files them again: the crossings already filed
         // follow their lines from before the save.
         KeepingLineTablesByName(model, [&] {
-            const TrackShape before = TrackShapeOf(model);
-            const DynArray<TTimeLine> lines = model.TrackData.TimeLines.copy();
             const TrackEditorSave saved
                 = SaveTrackEditor(model, rows, fields, unit, model.LiveSessionInfo.Metric);
             if (saved.lengthOutOfRange) {
@@ -496,13 +492,7 @@ void TfrmSetup::SaveTrackConfiguration()
                 if (!ini.updateFile())
                     failure = u"Could not write "_s + iniFile;
             }
-            // Saved untouched, the lines keep the places the feed gave them; any change to
-            // what they are measured from places them all again.
-            model.TrackData.TimeLines = lines;
-            const bool measure = TrackNeedsMeasuring(model, before);
-            if (measure)
-                model.TrackData.TimeLines.setLength(0);
-            trackEditorStore(m_main, measure);
+            trackEditorStore(m_main);
         });
     }
     if (!failure.isEmpty())
@@ -620,7 +610,7 @@ void TfrmSetup::AddSection()
     {
         const QMutexLocker lock(&session.input().InputLock);
         StoreTrackEditorSection(session.model(), added.section);
-        trackEditorStore(m_main, true);
+        trackEditorStore(m_main);
     }
     tabTrackEditorShow(true);
     RegenerateSectionTImes();
@@ -669,7 +659,7 @@ void TfrmSetup::deleteSection()
         if (index < 0)
             return;
         DeleteTrackEditorSection(session.model(), index);
-        trackEditorStore(m_main, true);
+        trackEditorStore(m_main);
     }
     tabTrackEditorShow(true);
     RegenerateSectionTImes();

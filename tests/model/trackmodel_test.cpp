@@ -139,6 +139,7 @@ TEST(BuildTrackModel, PlacesSectionsAndLinesFromTheControlLine)
 struct RecalculateCase
 {
     bool recalculate;
+    double given; // T1's metres before the rebuild
     double t1; // metres after the rebuild
 };
 
@@ -146,12 +147,14 @@ class RecalculateFlag : public testing::TestWithParam<RecalculateCase>
 {
 };
 
+// Recalculating measures T1 again from its one section unless it lies within that section's
+// rounding (an inch) of the measured 804.672 m.
 TEST_P(RecalculateFlag, DerivedDistancesOverwriteKnownLinesOnlyWhenRecalculating)
 {
     SessionModel m;
     setTwoMileTrack(m);
     addLine(m, u"SF"_s, 0);
-    addLine(m, u"T1"_s, 900);
+    addLine(m, u"T1"_s, GetParam().given);
     addSection(m, u"S1"_s, 0.5, u"SF"_s, u"T1"_s);
 
     ASSERT_TRUE(BuildTrackModel(m, GetParam().recalculate, {}));
@@ -161,7 +164,10 @@ TEST_P(RecalculateFlag, DerivedDistancesOverwriteKnownLinesOnlyWhenRecalculating
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, RecalculateFlag,
-    testing::Values(RecalculateCase {true, 804.672}, RecalculateCase {false, 900}));
+    testing::Values(RecalculateCase {true, 900, 804.672}, RecalculateCase {false, 900, 900},
+        RecalculateCase {true, 804.692, 804.692}, // 2 cm off: the section's rounding
+        RecalculateCase {true, 804.652, 804.652},
+        RecalculateCase {true, 804.732, 804.672})); // 6 cm off: placed elsewhere
 
 TEST(BuildTrackModel, UnplacedLineEndsOneMetreShortOfTheLap)
 {

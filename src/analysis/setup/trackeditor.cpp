@@ -3,8 +3,10 @@
 #include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "model/tracknames.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,25 @@ std::optional<double> trackEditorNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// What the timing lines are placed from: the lap length and each section's length to the inch
+// (the unit the feed rounds them to), the lines the sections run between, and the lines the
+// special names give. Two equal lists place every line alike.
+QStringList linePlacing(const SessionModel &model)
+{
+    const TTrackData &track = model.TrackData;
+    const auto inches = [](double miles) { return QString::number(miles * InchesPerMile, 'f', 0); };
+    QStringList placing {inches(track.TrackLength), track.ControlLine,
+        track.PitControlLine, model.BlendLine, model.BlendTrack, model.StintStartLine,
+        model.StintEndLine, model.PitLaneSection};
+    for (const TSectionData &section : track.SectionList) {
+        if (isValidTrackSection(section)) {
+            placing << section.Name + u'|' + section.StartLine + u'|' + section.EndLine + u'|'
+                    + inches(section.Length);
+        }
+    }
+    return placing;
 }
 
 } // namespace
@@ -256,6 +277,7 @@ TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow>
         }
     }
     TTrackData &track = model.TrackData;
+    const QStringList placedFrom = linePlacing(model);
     for (TrackEditorRow &row : rows) {
         if (row.name.isEmpty())
             continue;
@@ -312,7 +334,10 @@ TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow>
         section.EndDistance = -1;
     }
     model.TowTimeLines = TowTimeLinesFromText(fields.towTimeLines);
-    track.TimeLines.setLength(0);
+    // A save that changes nothing the lines are placed from keeps them where the feed or the
+    // stored track put them; otherwise the rebuild places them all again.
+    if (linePlacing(model) != placedFrom)
+        track.TimeLines.setLength(0);
     return result;
 }
 

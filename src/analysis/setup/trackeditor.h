@@ -88,7 +88,9 @@ struct TrackEditorRow
 // one, an empty ALIAS takes the name), the edit boxes the track and its lines, each section
 // with a row takes the row's alias and kind letters (a section without a row, such as
 // STOPTIME, keeps its letters), every section's distances become unknown, the timing lines go
-// and the track model is rebuilt from the sections by the caller. aliases lists the
+// (unless nothing they are placed from changed: lap length, control, blend, stint and pit-lane
+// names, each section's lines and length to the inch) and the track model is rebuilt from the
+// sections by the caller. aliases lists the
 // name/alias pairs the track definition file keeps.
 struct TrackEditorSave
 {
