@@ -63,6 +63,7 @@ private:
     int32_t number(int n) const { return m_gear.versionedInteger(m_f[n]); }
     std::optional<int32_t> numberOrNothing(const QByteArray &field) const;
     bool skippedSession() const;
+    bool standingPassed(const QString &carNumber);
     void applyLayout();
     void takeBlocks();
     void takeQualifyingBlock();
@@ -93,6 +94,29 @@ std::optional<int32_t> Overall::numberOrNothing(const QByteArray &field) const
     }
 }
 
+// Whether the record is a standing the car has passed: of fewer laps, or of the same laps and
+// an earlier elapsed time, than the car's latest overall record, or that record itself sent
+// again. The session sent again from its start (a reconnect) would otherwise take the car's
+// position, qualifying laps and gaps back to it. A standing of the same moment that differs is
+// a new one (positions change while a car is out on its lap). A record is remembered as the
+// car's latest otherwise; laps or an elapsed time that do not read leave the test out.
+bool Overall::standingPassed(const QString &carNumber)
+{
+    const std::optional<int32_t> laps = numberOrNothing(m_f[14]);
+    const std::optional<int32_t> elapsed = numberOrNothing(m_f[15]);
+    if (!laps || !elapsed)
+        return false;
+    const auto [held, first] = m_gear.OverallStandings.try_emplace(carNumber);
+    if (!first) {
+        const TTimeGear::OverallStanding &latest = held->second;
+        if (*laps < latest.laps || (*laps == latest.laps && *elapsed < latest.elapsed)
+            || (*laps == latest.laps && *elapsed == latest.elapsed && m_record == latest.record))
+            return true;
+    }
+    held->second = {*laps, *elapsed, m_record};
+    return false;
+}
+
 bool Overall::skippedSession() const
 {
     const TSessionInfo &info = m_model.LiveSessionInfo;
@@ -118,6 +142,8 @@ int32_t Overall::run()
     const QString carNumber = text(30).trimmed();
     if (carNumber.isEmpty())
         return TTimeGear::ResultFailed;
+    if (standingPassed(carNumber))
+        return TTimeGear::ResultNone;
     const CarSettingsFolders folders
         = m_hooks.carSettingsFolders ? m_hooks.carSettingsFolders() : CarSettingsFolders::current();
     m_index = FindOrAddCompetitor(m_model, carNumber, -1, true, transponder, -1, false, folders);

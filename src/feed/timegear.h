@@ -176,8 +176,8 @@ public:
     // What the session's records sent so far leave for telling a record sent again (the session
     // sent from its start after a reconnect) from a new one: the flag record that last wrote
     // the running flag period, each car's latest telemetry sample (its clock in milliseconds of
-    // the day, and the record) and the moment of the last heartbeat applied. Forgotten with the
-    // session.
+    // the day, and the record), each car's latest overall standing (its laps and elapsed time,
+    // and the record) and the moment of the last heartbeat applied. Forgotten with the session.
     QByteArray LastFlagRecord;
     struct TelemetrySample
     {
@@ -185,6 +185,13 @@ public:
         QByteArray record;
     };
     std::unordered_map<QString, TelemetrySample> TelemetrySamples;
+    struct OverallStanding
+    {
+        int32_t laps = 0;
+        int32_t elapsed = 0;
+        QByteArray record;
+    };
+    std::unordered_map<QString, OverallStanding> OverallStandings;
     // The elapsed time (seconds), sequence number and time of day of the last heartbeat applied;
     // none once another session is put in place of the feed's.
     double LastHeartbeatElapsed = -1;
@@ -194,6 +201,7 @@ public:
     {
         LastFlagRecord.clear();
         TelemetrySamples.clear();
+        OverallStandings.clear();
         LastHeartbeatElapsed = -1;
         LastHeartbeatSequence = -1;
         LastHeartbeatTimeOfDay = -1;

@@ -199,6 +199,44 @@ TEST_F(OverallRecordTest, StandingRules)
     EXPECT_EQ(car().Rank, 26);
 }
 
+// The session sent again from its start (a reconnect) repeats each car's overall records: one
+// of fewer laps, or of the same laps and an earlier elapsed time, than the car's latest, or that
+// record itself, leaves the car and the orders where they were; a forgotten session takes it.
+TEST_F(OverallRecordTest, StandingSentAgainLeavesTheCarAndTheOrders)
+{
+    model.TrackData.IsOval = true; // the record's position is taken whatever the clock
+    FindOrAddCompetitor(model, u"8"_s, -1, true, -1, -1, false, {});
+    const QByteArray lap4 = overallRecord({{8, "2"}, {14, "4"}, {15, "2A300"}, {23, "0.5"}});
+    const QByteArray lap5 = overallRecord({{8, "1"}, {23, "Leader"}});
+    const QByteArray other = overallRecord({{8, "2"}, {30, "8"}, {5, "65"}, {14, "5"}});
+    ASSERT_EQ(process(lap4), 101);
+    ASSERT_EQ(process(lap5), 101);
+    ASSERT_EQ(process(other), 100);
+    const auto standing = [this] {
+        const TCompetitorInfo &c = car(1);
+        return u"rank %1 qlaps %2 laps %3 diff %4 first %5"_s.arg(c.Rank)
+            .arg(c.QLaps)
+            .arg(c.Laps)
+            .arg(c.Diff)
+            .arg(model.OverallScoreboard[1].CompetitorIndex);
+    };
+    const QString latest = standing();
+    ASSERT_EQ(latest.toStdString(), "rank 1 qlaps 5 laps 5 diff Leader first 1");
+
+    const QByteArray earlier = overallRecord({{8, "2"}, {14, "5"}, {15, "2BE00"}});
+    for (const QByteArray &record : {lap4, earlier, lap5}) {
+        EXPECT_EQ(process(record), 0);
+        EXPECT_EQ(standing().toStdString(), latest.toStdString());
+    }
+    // A new standing of the same moment is taken: positions change while a car is on its lap.
+    EXPECT_EQ(process(overallRecord({{8, "2"}, {23, "0.1"}})), 101);
+    EXPECT_EQ(car(1).Diff, u"0.1"_s);
+
+    gear.forgetSessionSent();
+    EXPECT_EQ(process(lap4), 101);
+    EXPECT_EQ(car(1).QLaps, 4);
+}
+
 TEST_F(OverallRecordTest, EmptyQualifyingPositionEndsTheRecordButPassesAreSummed)
 {
     enter().Passes = 4;
