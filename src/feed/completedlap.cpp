@@ -66,6 +66,7 @@ private:
     bool standingsFromThisRecord() const;
     bool ovalQualifier();
     bool lapHeldAlready();
+    void correctHeldLap();
     void rewriteHeldLap();
     void takeOwnValues(CompletedLapRow &row);
 
@@ -149,6 +150,7 @@ int32_t CompletedLap::run()
     result = TTimeGear::ResultCarBase + m_index;
     car().Number = number;
     if (lapHeldAlready()) {
+        correctHeldLap();
         rewriteHeldLap();
         return result;
     }
@@ -187,6 +189,20 @@ bool CompletedLap::lapHeldAlready()
     const int32_t laps = hex(8);
     return laps >= 0 && laps < c.Laps && laps < c.LapList.length()
         && c.LapList[laps].ElapsedTime == hex(9);
+}
+
+// The held lap in the car's lap list, which the windows read, takes the values the record sends
+// for it, as the lap's row does: a correction shows where the lap is shown, a record sent again
+// with what the lap holds changes nothing. The car stays on its latest lap.
+void CompletedLap::correctHeldLap()
+{
+    const bool ranked = !ovalQualifier();
+    TLapTimes &lap = car().LapList[hex(8)];
+    if (ranked)
+        lap.Rank = hex(5);
+    lap.LapTime = hex(10);
+    if (!m_f[26].isEmpty())
+        lap.Driver = text(26);
 }
 
 // The held lap's row takes the values the record itself sends, over what the row holds of the

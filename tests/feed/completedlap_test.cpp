@@ -163,6 +163,31 @@ TEST_F(CompletedLapTest, RepeatedLapAddsNoLapAndOnlyEditsTheSessionRow)
     EXPECT_EQ(car().LapsToGo, 50); // projected for new laps only
 }
 
+// The server corrects a lap the car has passed: the lap's row and its entry in the car's lap
+// list (what the time card and lap times show) take the corrected values, the car stays on its
+// latest lap.
+TEST_F(CompletedLapTest, CorrectedOlderLapReachesItsRowAndTheCarsLapList)
+{
+    enter("7");
+    process(lapRecord("7", 1, 90000, 90000));
+    process(lapRecord("7", 2, 181000, 91000));
+    process(lapRecord("7", 3, 270000, 89000));
+    process(lapRecord("7", 2, 181000, 91000));
+    EXPECT_EQ(car().LapList[2].LapTime, 91000);
+
+    process(lapRecord("7", 2, 181000, 90500, {{5, "2"}, {26, "Bo Driver"}}));
+    const TLapTimes &lap = car().LapList[2];
+    EXPECT_EQ(lap.LapTime, 90500);
+    EXPECT_EQ(lap.Rank, 2);
+    EXPECT_EQ(lap.Driver, u"Bo Driver"_s);
+    EXPECT_EQ(car().LapList[3].LapTime, 89000);
+    EXPECT_EQ(car().Laps, 3);
+    EXPECT_EQ(car().LapTime, 89000);
+    ASSERT_FALSE(rows.logRows.empty());
+    EXPECT_EQ(rows.logRows.back().Laps, 2);
+    EXPECT_EQ(rows.logRows.back().LapTime, 90500);
+}
+
 TEST_F(CompletedLapTest, RepeatRefreshesGapsExceptForAnActiveCarInARace)
 {
     for (const QString &runType : {u"R"_s, u"P"_s}) {
