@@ -34,12 +34,13 @@ QByteArray telemetry(const QByteArray &clock = "13:00:30.784")
         "1.85", "0.98", "0", "P", "0", "100", "0", "12.5", "50.9123", "-1.4567", "100", "0", "0"});
 }
 
-// Car 93's overall record in the short layout: push-to-pass (hexadecimal) in field 47, the tyre
-// code in field 48.
-QByteArray overall(const QByteArray &pushToPass, const QByteArray &tyre)
+// Car 93's overall record in the short layout: its elapsed time (hexadecimal milliseconds) in
+// field 15, push-to-pass (hexadecimal) in field 47, the tyre code in field 48. A later record
+// has a later elapsed time: the same record again is the session sent again.
+QByteArray overall(const QByteArray &elapsed, const QByteArray &pushToPass, const QByteArray &tyre)
 {
     QByteArrayList f {"$O", "N", "1", "R1", "1E84DD", "", "", "9", "0", "9", "0", "0", "0", "0",
-        "BB80", "0", "0", "0", "0", "0", "0", "0", "", "", "1", "0", "0", "", "", "93", "Ann",
+        elapsed, "0", "0", "0", "0", "0", "0", "0", "", "", "1", "0", "0", "", "", "93", "Ann",
         "Arbor", "PRO", "D-H-F", "", "Harbour Racing", "0", "0", "", "0", "0", "0", "", "0", "",
         "0", pushToPass, tyre};
     return line(f);
@@ -69,14 +70,14 @@ TEST(TelemetryClock, AWholeLogJudgesTelemetryByTheFeedsClock)
 {
     test::StationRig rig;
     rig.live.setFeedClock(true);
-    EXPECT_EQ(carAfter(rig.live, heartbeat(0) + overall("96", "1")), (CarTyre {u"Ao"_s, 150}));
+    EXPECT_EQ(carAfter(rig.live, heartbeat(0) + overall("BB80", "96", "1")), (CarTyre {u"Ao"_s, 150}));
     EXPECT_EQ(carAfter(rig.live, telemetry()), (CarTyre {u"Ao"_s, 100}));
-    EXPECT_EQ(carAfter(rig.live, heartbeat(60) + overall("7", "0")), (CarTyre {u"Ao"_s, 100}));
-    EXPECT_EQ(carAfter(rig.live, heartbeat(180) + overall("7", "0")), (CarTyre {u"Po"_s, 7}));
+    EXPECT_EQ(carAfter(rig.live, heartbeat(60) + overall("EA60", "7", "0")), (CarTyre {u"Ao"_s, 100}));
+    EXPECT_EQ(carAfter(rig.live, heartbeat(180) + overall("2BF20", "7", "0")), (CarTyre {u"Po"_s, 7}));
 
     // The feed's clock ends with the replay: a live session goes by the computer's again.
     rig.live.setFeedClock(false);
-    EXPECT_EQ(carAfter(rig.live, telemetry("13:09:59.784") + heartbeat(600) + overall("8", "2")),
+    EXPECT_EQ(carAfter(rig.live, telemetry("13:09:59.784") + heartbeat(600) + overall("927C0", "8", "2")),
         (CarTyre {u"Po"_s, 100}));
 }
 
