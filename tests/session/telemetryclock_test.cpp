@@ -70,14 +70,18 @@ TEST(TelemetryClock, AWholeLogJudgesTelemetryByTheFeedsClock)
 {
     test::StationRig rig;
     rig.live.setFeedClock(true);
-    EXPECT_EQ(carAfter(rig.live, heartbeat(0) + overall("BB80", "96", "1")), (CarTyre {u"Ao"_s, 150}));
+    EXPECT_EQ(
+        carAfter(rig.live, heartbeat(0) + overall("BB80", "96", "1")), (CarTyre {u"Ao"_s, 150}));
     EXPECT_EQ(carAfter(rig.live, telemetry()), (CarTyre {u"Ao"_s, 100}));
-    EXPECT_EQ(carAfter(rig.live, heartbeat(60) + overall("EA60", "7", "0")), (CarTyre {u"Ao"_s, 100}));
-    EXPECT_EQ(carAfter(rig.live, heartbeat(180) + overall("2BF20", "7", "0")), (CarTyre {u"Po"_s, 7}));
+    EXPECT_EQ(
+        carAfter(rig.live, heartbeat(60) + overall("EA60", "7", "0")), (CarTyre {u"Ao"_s, 100}));
+    EXPECT_EQ(
+        carAfter(rig.live, heartbeat(180) + overall("2BF20", "7", "0")), (CarTyre {u"Po"_s, 7}));
 
     // The feed's clock ends with the replay: a live session goes by the computer's again.
     rig.live.setFeedClock(false);
-    EXPECT_EQ(carAfter(rig.live, telemetry("13:09:59.784") + heartbeat(600) + overall("927C0", "8", "2")),
+    EXPECT_EQ(
+        carAfter(rig.live, telemetry("13:09:59.784") + heartbeat(600) + overall("927C0", "8", "2")),
         (CarTyre {u"Po"_s, 100}));
 }
 

@@ -34,9 +34,9 @@ QStringList linePlacing(const SessionModel &model)
 {
     const TTrackData &track = model.TrackData;
     const auto inches = [](double miles) { return QString::number(miles * InchesPerMile, 'f', 0); };
-    QStringList placing {inches(track.TrackLength), track.ControlLine,
-        track.PitControlLine, model.BlendLine, model.BlendTrack, model.StintStartLine,
-        model.StintEndLine, model.PitLaneSection};
+    QStringList placing {inches(track.TrackLength), track.ControlLine, track.PitControlLine,
+        model.BlendLine, model.BlendTrack, model.StintStartLine, model.StintEndLine,
+        model.PitLaneSection};
     for (const TSectionData &section : track.SectionList) {
         if (isValidTrackSection(section)) {
             placing << section.Name + u'|' + section.StartLine + u'|' + section.EndLine + u'|'
