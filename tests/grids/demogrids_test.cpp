@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMutexLocker>
 #include <QTabWidget>
 #include <QTableView>
