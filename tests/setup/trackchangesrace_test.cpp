@@ -520,23 +520,46 @@ TEST_P(TrackChangesMidRace, EveryWindowShowsTheUntouchedRacesLaps)
         ASSERT_FALSE(untouched.shown.filter(className + u'\t').isEmpty()) << qPrintable(className);
     const RaceRows changed = play(GetParam());
     // A moved control line changes where the laps after it begin: the laps run before it are
-    // the time card's rows of those laps. The lap times and pit windows hold every lap of a car
-    // in one column or row.
+    // the time card's rows of those laps, and the pit windows' stops made in them (a stop's
+    // "<lap>(<stint>)" cell and the pit time after it, by car). The lap times hold every lap of
+    // a car in one column, and a car's fuel and next stop count its laps after the change.
     const auto ranBefore = [this, &changed](QStringList texts) {
         if (GetParam() != TrackChange::SetSF)
             return texts;
         QStringList kept;
+        QString pitCar; // the car of the pit windows' row being read
+        bool stopRanBefore = false; // the last stop cell read is of a lap run before the change
         for (const QString &text : texts) {
             const QStringList parts = text.split(u'\t');
+            const QString &window = parts.value(0);
+            const QString &title = parts.value(2);
+            const QString &shown = parts.value(3);
             const QStringList key = parts.value(1).split(u'/');
-            if (parts.value(0) == u"TfrmTimeCard"_s && key.size() == 2
+            if (window == u"TfrmTimeCard"_s && key.size() == 2
                 && key[1].toInt() <= changed.lapsAtChange.value(key[0], -1))
                 kept << text;
+            if (window != u"TfrmPitWindows"_s)
+                continue;
+            if (title == u"Nr"_s)
+                pitCar = shown;
+            if (title.startsWith(u"Stop"_s)) {
+                stopRanBefore = !shown.isEmpty()
+                    && shown.section(u'(', 0, 0).toInt() <= changed.lapsAtChange.value(pitCar, -1);
+            }
+            if (stopRanBefore && (title.startsWith(u"Stop"_s) || title == u"Pit Time"_s))
+                kept << u"%1\t%2\t%3\t%4"_s.arg(window, pitCar, title, shown);
+            if (title == u"Pit Time"_s)
+                stopRanBefore = false;
         }
         return kept;
     };
-    expectSameCells(ranBefore(titled(untouched.shown, changed.renames)),
-        ranBefore(titled(changed.shown, changed.renames)));
+    const QStringList expected = ranBefore(titled(untouched.shown, changed.renames));
+    for (const QString &className : comparedWindows) {
+        if (className != u"TF3"_s) {
+            EXPECT_FALSE(expected.filter(className + u'\t').isEmpty()) << qPrintable(className);
+        }
+    }
+    expectSameCells(expected, ranBefore(titled(changed.shown, changed.renames)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,
