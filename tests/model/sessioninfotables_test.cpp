@@ -186,9 +186,7 @@ TEST_F(SessionTables, WrittenListTakesTheRenamedSectionsPassagesAlong)
     m.SectionRenames.insert(u"S1"_s, u"S01"_s);
     const std::vector<std::function<void()>> writers {
         [this] { SaveSessionInfo(m, m_db, m_iniFile); },
-        [this] {
-            SaveSectionInfo(u"R1"_s, CurrentSectionInfoRows(m), m.SectionRenames, m_db);
-        }};
+        [this] { SaveSectionInfo(u"R1"_s, CurrentSectionInfoRows(m), m.SectionRenames, m_db); }};
     for (const auto &write : writers) {
         run(u"DELETE FROM SectionLog"_s);
         run(u"INSERT INTO SectionLog (SessionCode, Number, Section, Lap) VALUES "
