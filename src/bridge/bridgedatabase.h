@@ -2,6 +2,7 @@
 
 #include "store/tabledefinition.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>

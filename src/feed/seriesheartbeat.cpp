@@ -70,6 +70,7 @@ private:
     QString text(size_t field) const { return decodeWindows1252(m_f[field]); }
     void eventAndTrack();
     void countdown();
+    void countdownEnd();
     void extendedClock(bool offsetTest);
     void setClock(int32_t unixSeconds);
     void seriesFields(bool heartbeatRecent);
@@ -151,11 +152,18 @@ void SeriesHeartbeat::countdown()
 {
     m_s.TimeToGoSeconds = integer(14);
     m_s.TimeToGoText = SecondsToTimeText(std::max(m_s.TimeToGoSeconds, 0.0), true, 0);
+    if (present(m_f[16]))
+        extendedClock(true);
+}
+
+// The elapsed text and the scheduled end read the elapsed time the record itself states (its
+// clock fields are read first): taken before them, the text shown stood one record behind the
+// record's own time, which is what a feed without heartbeats leaves on screen at the finish.
+void SeriesHeartbeat::countdownEnd()
+{
     m_s.ElapsedText = SecondsToTimeText(m_s.ElapsedSeconds, true, 0);
     if (m_s.TimeToGoSeconds > 0 || m_s.TrackStatus.isEmpty() || m_s.TrackStatus.startsWith(u'F'))
         m_s.ScheduledDuration = m_s.ElapsedSeconds + m_s.TimeToGoSeconds;
-    if (present(m_f[16]))
-        extendedClock(true);
 }
 
 void SeriesHeartbeat::seriesFields(bool heartbeatRecent)
@@ -298,9 +306,12 @@ int32_t SeriesHeartbeat::run(int32_t &result)
     m_s.FlagStartTime = double(integer(13)) / 1000.0 / m_unit;
     result = 0;
 
-    if (gear.Settings.UseMavixTimes || !heartbeatRecent)
+    const bool countsDown = gear.Settings.UseMavixTimes || !heartbeatRecent;
+    if (countsDown)
         countdown();
     seriesFields(heartbeatRecent);
+    if (countsDown)
+        countdownEnd();
     newFlagStart(heartbeatOwnsClock, previousStart, result);
     return result;
 }

@@ -31,6 +31,7 @@ namespace {
 
 const QString SessionInfoTable = u"SessionInfo"_s;
 const QString SectionInfoTable = u"SectionInfo"_s;
+const QString SectionLogTable = u"SectionLog"_s;
 
 QString q(const QString &identifier)
 {
@@ -273,10 +274,22 @@ void readSectionRows(SessionModel &model, QSqlQuery &rows, const TrackModelConte
 // The SectionInfo rows of the live session code replaced by the current sections, ID = index,
 // Length in inches. Rows of other sessions stay. A failed delete throws (the caller's
 // transaction rolls back): the inserts would add a second set of sections.
-void writeSectionRows(
-    const QString &sessionCode, const std::vector<SectionInfoRow> &sections, const QSqlDatabase &db)
+// The session's passages stored under a name a section was renamed from take its new name in
+// the same transaction: a list that no longer names them would leave them without a section
+// once the file is read again, where nothing remembers the rename.
+void writeSectionRows(const QString &sessionCode, const std::vector<SectionInfoRow> &sections,
+    const QHash<QString, QString> &renamed, const QSqlDatabase &db)
 {
     const QString code = keyText(sessionCode);
+    static const QString renameSql = u"UPDATE %1 SET %2 = ? WHERE %2 = ? AND %3"_s.arg(
+        q(SectionLogTable), q(u"Section"_s), sessionCodeMatches());
+    for (auto rename = renamed.constBegin(); rename != renamed.constEnd(); ++rename) {
+        execPrepared(db, renameSql, SectionLogTable, [&](SqliteStatement &query) {
+            query.bindText(0, rename.value());
+            query.bindText(1, rename.key());
+            query.bindText(2, code);
+        });
+    }
     static const QString deleteSql
         = u"DELETE FROM %1 WHERE %2"_s.arg(q(SectionInfoTable), sessionCodeMatches());
     execPrepared(db, deleteSql, SectionInfoTable,
@@ -317,7 +330,7 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
     track.TrackChanged = true;
 
     if (session)
-        writeSectionRows(rows.sessionCode, rows.sections, db);
+        writeSectionRows(rows.sessionCode, rows.sections, rows.renamed, db);
     for (const TSectionData &section : track.SectionList) {
         if (section.StartLine.isEmpty() || section.EndLine.isEmpty())
             track.TrackChanged = false;
@@ -345,11 +358,11 @@ std::vector<SectionInfoRow> CurrentSectionInfoRows(const SessionModel &model)
     return rows;
 }
 
-void SaveSectionInfo(
-    const QString &sessionCode, const std::vector<SectionInfoRow> &sections, const QSqlDatabase &db)
+void SaveSectionInfo(const QString &sessionCode, const std::vector<SectionInfoRow> &sections,
+    const QHash<QString, QString> &renamed, const QSqlDatabase &db)
 {
     DatabaseTransaction transaction(db);
-    writeSectionRows(sessionCode, sections, db);
+    writeSectionRows(sessionCode, sections, renamed, db);
     transaction.commit();
 }
 
@@ -357,14 +370,14 @@ SessionTrackRows CurrentSessionTrackRows(const SessionModel &model)
 {
     const TTrackData &track = model.TrackData;
     return {model.LiveSessionInfo.SessionCode, track.TrackName, track.Venue, track.TrackLength,
-        track.Sections, CurrentSectionInfoRows(model)};
+        track.Sections, CurrentSectionInfoRows(model), model.SectionRenames};
 }
 
 SessionTrackRows TrackRecordSessionRows(const SessionModel &model)
 {
     const TTrackData &track = model.TrackData;
     SessionTrackRows rows {model.LiveSessionInfo.SessionCode, track.TrackName, track.Venue,
-        track.TrackLength, track.Sections, {}};
+        track.TrackLength, track.Sections, {}, model.SectionRenames};
     for (const TSectionData &section : track.SectionList) {
         if (isAddedStopTimeSection(section))
             --rows.sectionCount;
@@ -381,7 +394,7 @@ void SaveSessionTrackRows(const SessionTrackRows &rows, const QSqlDatabase &db)
         return; // no session to head
     DatabaseTransaction transaction(db);
     writeHeaderRow(rows, db);
-    writeSectionRows(rows.sessionCode, rows.sections, db);
+    writeSectionRows(rows.sessionCode, rows.sections, rows.renamed, db);
     transaction.commit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -23,7 +24,8 @@ struct TrackModelContext;
 // of that code (added when missing), replaces the SectionInfo rows of that
 // code by the current sections (ID = index, Length in inches; the stop-time
 // section the pit stops add is left out, as TrackRecordSessionRows leaves it,
-// and not counted) and stores each
+// and not counted), gives the session's SectionLog rows stored under a name in
+// model.SectionRenames the section's name now, and stores each
 // section's alias under [Alias] of trackIniFile (none when empty). The rows go
 // in one transaction (a savepoint inside one the caller holds). Marks the
 // track changed, unless a section lacks a start or end line. Throws
@@ -46,9 +48,11 @@ struct SectionInfoRow
 // Caller holds InputLock.
 std::vector<SectionInfoRow> CurrentSectionInfoRows(const SessionModel &model);
 // Only the SectionInfo part of SaveSessionInfo: the rows of sessionCode become these sections,
-// ID = index, in one transaction. Throws as SaveSessionInfo does.
-void SaveSectionInfo(
-    const QString &sessionCode, const std::vector<SectionInfoRow> &sections, const QSqlDatabase &db);
+// ID = index, and its SectionLog rows stored under an old name of a renamed section (renamed:
+// old name to new, as SessionModel::SectionRenames) take the new one, in one transaction.
+// Throws as SaveSessionInfo does.
+void SaveSectionInfo(const QString &sessionCode, const std::vector<SectionInfoRow> &sections,
+    const QHash<QString, QString> &renamed, const QSqlDatabase &db);
 // What SaveSessionInfo writes of the track, copied so that it can be written without InputLock:
 // the header row's track columns and the SectionInfo rows. Caller holds InputLock.
 struct SessionTrackRows
@@ -59,6 +63,7 @@ struct SessionTrackRows
     double trackLength = 0; // miles
     int32_t sectionCount = 0;
     std::vector<SectionInfoRow> sections;
+    QHash<QString, QString> renamed; // sections the session renamed, old name to new
 };
 SessionTrackRows CurrentSessionTrackRows(const SessionModel &model);
 // The same as the feed's track record set them: without the stop-time section that the first

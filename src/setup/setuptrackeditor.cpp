@@ -414,12 +414,14 @@ void TfrmSetup::ApplyTimelinetoSections()
                 trackEditorRebuild(session);
         });
         // The passages from here on are stored under the new sections' names: the session's
-        // section list names them. The track definition waits for Save.
+        // section list names them, and the passages stored before take them as well. The track
+        // definition waits for Save.
         const QString &code = session.model().LiveSessionInfo.SessionCode;
         if (applied && session.database().isOpen() && !code.trimmed().isEmpty()) {
             try {
-                SaveSectionInfo(code, CurrentSectionInfoRows(session.model()),
-                    session.database().connection());
+                // Without the stop-time section, as every write of the section list leaves it.
+                SaveSectionInfo(code, TrackRecordSessionRows(session.model()).sections,
+                    session.model().SectionRenames, session.database().connection());
             } catch (const std::exception &error) {
                 session.model().DiagnosticLog.writeLine(
                     u"*** Apply Timeline to Sections: the session's sections were not written: "_s

@@ -1059,16 +1059,15 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     EXPECT_EQ(pitWindowsStops(rig.model).join(u'\n').toStdString(),
         pitWindowsStops(feed.model()).join(u'\n').toStdString());
     // The status grid's time of day and elapsed time, the feed's program reading its feed's.
-    // The elapsed time is only checked as running: the feed's session here shows 16:39 where its
-    // last heartbeat and the bridge's both give 16:40, which is not yet explained.
     const auto clock = [](SessionModel &m, bool feedConnected) {
         SessionStatusInput input;
         input.Options.FeedConnected = feedConnected;
         return UpdateSessionInfo(m, input).Shown.Values;
     };
     const auto bridgeClock = clock(rig.model, false);
-    EXPECT_EQ(bridgeClock[0].toStdString(), clock(feed.model(), true)[0].toStdString());
-    EXPECT_NE(bridgeClock[1], u"0"_s);
+    const auto feedClock = clock(feed.model(), true);
+    EXPECT_EQ(bridgeClock[0].toStdString(), feedClock[0].toStdString());
+    EXPECT_EQ(bridgeClock[1].toStdString(), feedClock[1].toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,

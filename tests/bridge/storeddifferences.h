@@ -4,7 +4,10 @@
 #include "session/livesession.h"
 #include "session/parserig.h"
 
+#include "racegenerator.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,14 +29,22 @@
 
 namespace vantrel::test {
 
+// The clock of the feed's program: the afternoon of the generated races' day. A clock days
+// behind the feed refuses its heartbeats ("System Clock ... does not match data feed"), and the
+// session would hold no heartbeat's clock, status or flag change, as the program never does.
+inline QDateTime RaceDayNow()
+{
+    return QDateTime::fromSecsSinceEpoch(SimOptions().startUnixSeconds + 6 * 3600);
+}
+
 // The feed's session of a race: its feed lines decoded by a live session into a file of its own.
 struct RaceFeedSession
 {
     explicit RaceFeedSession(const QByteArray &feed)
     {
         session.setFolders(LiveSessionFolders::allIn(dir.path()));
-        session.setClock(pinnedNow);
-        session.startProgramDatabase(dir.path(), false, pinnedNow());
+        session.setClock(RaceDayNow);
+        session.startProgramDatabase(dir.path(), false, RaceDayNow());
         session.input().append(feed);
         session.decodeBuffered();
     }

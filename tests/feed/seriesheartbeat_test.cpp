@@ -148,6 +148,9 @@ TEST_F(SeriesHeartbeat, ExtendedFormSetsLapsElapsedAndStart)
     series(f);
     EXPECT_EQ(info.RaceLaps, 200);
     EXPECT_EQ(info.ElapsedSeconds, 1234.0);
+    // The clock shown and the scheduled end are the record's own moment, not the one before.
+    EXPECT_EQ(info.ElapsedText, u"20:34"_s);
+    EXPECT_DOUBLE_EQ(info.ScheduledDuration, 1234.0 + 1800.0);
     EXPECT_EQ(info.StartTime, 39600000);
     EXPECT_DOUBLE_EQ(info.StartDateTime, day(2026, 12, 14) + 11.0 / 24.0);
     EXPECT_EQ(info.FeedTOD, 39600000);
@@ -168,6 +171,8 @@ TEST_F(SeriesHeartbeat, SeriesFormFields)
     EXPECT_EQ(info.RaceLaps, 200);
     EXPECT_EQ(info.LeaderCurrentLap, 42);
     EXPECT_EQ(info.ElapsedSeconds, 321.0);
+    EXPECT_EQ(info.ElapsedText, u"5:21"_s);
+    EXPECT_DOUBLE_EQ(info.ScheduledDuration, 321.0 + 1800.0);
     EXPECT_EQ(info.RunType, u"R"_s);
     EXPECT_EQ(info.StateText, u"Caution"_s);
     EXPECT_EQ(info.TimeOfDayText, u"14:05:06"_s);

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace vantrel;
 using namespace Qt::StringLiterals;
 
@@ -169,6 +172,32 @@ TEST_F(SessionTables, SectionRowsAreReplacedForThisSessionOnly)
     const IniFile ini(m_iniFile);
     EXPECT_EQ(ini.readString(u"Alias"_s, u"S1"_s, {}), u"Turn 1"_s);
     EXPECT_TRUE(ini.valueExists(u"Alias"_s, u"S2"_s));
+}
+
+// A section renamed during the session (S1 became S01): its passages stored under the old name
+// take the new one when the list is written, by either writer, so that the file's list names
+// them; another session's passages under that name stay its own.
+TEST_F(SessionTables, WrittenListTakesTheRenamedSectionsPassagesAlong)
+{
+    createTable(m_db, *findTableDef(u"SectionLog"_s));
+    addSection(u"S01"_s, 0.5, u"SF"_s, u"T1"_s);
+    addSection(u"S2"_s, 1.5, u"T1"_s, u"SF"_s);
+    setTrack(u"R1"_s, u"Road"_s, 2.0);
+    m.SectionRenames.insert(u"S1"_s, u"S01"_s);
+    const std::vector<std::function<void()>> writers {
+        [this] { SaveSessionInfo(m, m_db, m_iniFile); },
+        [this] { SaveSectionInfo(u"R1"_s, CurrentSectionInfoRows(m), m.SectionRenames, m_db); }};
+    for (const auto &write : writers) {
+        run(u"DELETE FROM SectionLog"_s);
+        run(u"INSERT INTO SectionLog (SessionCode, Number, Section, Lap) VALUES "
+            "('R1', '7', 'S1', 1), ('R1', '7', 'S2', 1), ('R1', '7', 'S01', 2), "
+            "('Q1', '7', 'S1', 1)"_s);
+        write();
+        EXPECT_EQ(rows(u"SELECT SessionCode, Section, Lap FROM SectionLog ORDER BY IDX"_s)
+                      .join(u' ')
+                      .toStdString(),
+            "R1|S01|1 R1|S2|1 R1|S01|2 Q1|S1|1");
+    }
 }
 
 TEST_F(SessionTables, SectionWithoutEndLineLeavesTrackUnchangedFlagOff)

@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <optional>
 #include <ostream>
@@ -91,7 +92,15 @@ struct RaceRows
     QHash<QString, int32_t> lapsAtChange; // each car's completed laps when the change was made
     QStringList listed; // the session's section list (SectionInfo)
     QStringList stored; // the sections the passages are stored under
+    QString file; // the session's file, closed with its program and kept (keepSessionFile)
 };
+
+// The session files the runs leave, kept while the suite runs.
+QDir keptFiles()
+{
+    static QTemporaryDir dir;
+    return QDir(dir.path());
+}
 
 // The windows the comparison reads, by the class names the program's registry makes them under.
 const QStringList comparedWindows {u"TfrmTimeCard"_s, u"TF3"_s, u"TfrmPitWindows"_s};
@@ -132,6 +141,29 @@ public:
         played.lapsAtChange = lapsAtChange;
         played.shown = shown();
         return played;
+    }
+
+    // Ends the program and keeps a copy of the session file it wrote, under name: a file the
+    // program has closed, as a user reopens it.
+    QString keepSessionFile(const QString &name)
+    {
+        const QString file = m_window->session().database().fileName();
+        stop();
+        const QString kept = keptFiles().filePath(name + u".db"_s);
+        EXPECT_TRUE(QFile::copy(file, kept)) << qPrintable(file);
+        if (QFile::exists(file + u"-wal"_s)) {
+            EXPECT_TRUE(QFile::copy(file + u"-wal"_s, kept + u"-wal"_s));
+        }
+        return kept;
+    }
+
+    // What the compared windows show of a session file reopened by Restore Session.
+    QStringList restoreAndShow(const QString &file)
+    {
+        const QString failed = test::RestoreThroughMenu(*m_window, file);
+        EXPECT_TRUE(failed.isEmpty()) << qPrintable(failed);
+        QCoreApplication::processEvents();
+        return shown();
     }
 
 protected:
@@ -389,7 +421,7 @@ const RaceRows &untouchedRace()
         RaceRun run;
         run.start();
         RaceRows played = run.play(TrackChange::None);
-        run.stop();
+        played.file = run.keepSessionFile(u"untouched"_s);
         return played;
     }();
     return rows;
@@ -413,6 +445,27 @@ QStringList missingFrom(const QStringList &from, QStringList in)
             missing << text;
     }
     return missing;
+}
+
+// Window cells (RaceRun::cells) with a column of a section the track editor renamed titled with
+// its new name.
+QStringList titled(QStringList texts, const QHash<QString, QString> &renames)
+{
+    for (QString &text : texts) {
+        QStringList parts = text.split(u'\t');
+        if (parts.size() > 2)
+            parts[2] = renames.value(parts[2], parts[2]);
+        text = parts.join(u'\t');
+    }
+    return texts;
+}
+
+void expectSameCells(const QStringList &expected, const QStringList &shown)
+{
+    EXPECT_EQ(missingFrom(expected, shown).join(u"; "_s).toStdString(), "")
+        << "shown in the untouched run only";
+    EXPECT_EQ(missingFrom(shown, expected).join(u"; "_s).toStdString(), "")
+        << "shown in the changed run only";
 }
 
 class TrackChangesMidRace : public RaceRun, public testing::WithParamInterface<TrackChange>
@@ -450,11 +503,11 @@ TEST_P(TrackChangesMidRace, EveryCrossingAndPassageIsStoredOnce)
         << "passages stored twice or under another section";
     EXPECT_EQ(stored.size(), expected.size());
 
-    // The file's section list names every section a passage is stored under, or the one a
-    // section the editor renamed became.
+    // The file's section list names every section a passage is stored under: a passage stored
+    // before the editor renamed its section is stored under the new name.
     QStringList unlisted;
     for (const QString &section : changed.stored) {
-        if (!changed.listed.contains(changed.renames.value(section, section)))
+        if (!changed.listed.contains(section))
             unlisted << section;
     }
     EXPECT_EQ(unlisted.join(u", "_s).toStdString(), "") << qPrintable(changed.listed.join(u", "_s));
@@ -466,38 +519,47 @@ TEST_P(TrackChangesMidRace, EveryWindowShowsTheUntouchedRacesLaps)
     for (const QString &className : comparedWindows)
         ASSERT_FALSE(untouched.shown.filter(className + u'\t').isEmpty()) << qPrintable(className);
     const RaceRows changed = play(GetParam());
-    // A column of a section the track editor renamed is titled with its new name.
-    const auto titled = [&changed](QStringList texts) {
-        for (QString &text : texts) {
-            QStringList parts = text.split(u'\t');
-            if (parts.size() > 2)
-                parts[2] = changed.renames.value(parts[2], parts[2]);
-            text = parts.join(u'\t');
-        }
-        return texts;
-    };
     // A moved control line changes where the laps after it begin: the laps run before it are
-    // the time card's rows of those laps. The lap times and pit windows hold every lap of a car
-    // in one column or row.
+    // the time card's rows of those laps, and the pit windows' stops made in them (a stop's
+    // "<lap>(<stint>)" cell and the pit time after it, by car). The lap times hold every lap of
+    // a car in one column, and a car's fuel and next stop count its laps after the change.
     const auto ranBefore = [this, &changed](QStringList texts) {
         if (GetParam() != TrackChange::SetSF)
             return texts;
         QStringList kept;
+        QString pitCar; // the car of the pit windows' row being read
+        bool stopRanBefore = false; // the last stop cell read is of a lap run before the change
         for (const QString &text : texts) {
             const QStringList parts = text.split(u'\t');
+            const QString &window = parts.value(0);
+            const QString &title = parts.value(2);
+            const QString &shown = parts.value(3);
             const QStringList key = parts.value(1).split(u'/');
-            if (parts.value(0) == u"TfrmTimeCard"_s && key.size() == 2
+            if (window == u"TfrmTimeCard"_s && key.size() == 2
                 && key[1].toInt() <= changed.lapsAtChange.value(key[0], -1))
                 kept << text;
+            if (window != u"TfrmPitWindows"_s)
+                continue;
+            if (title == u"Nr"_s)
+                pitCar = shown;
+            if (title.startsWith(u"Stop"_s)) {
+                stopRanBefore = !shown.isEmpty()
+                    && shown.section(u'(', 0, 0).toInt() <= changed.lapsAtChange.value(pitCar, -1);
+            }
+            if (stopRanBefore && (title.startsWith(u"Stop"_s) || title == u"Pit Time"_s))
+                kept << u"%1\t%2\t%3\t%4"_s.arg(window, pitCar, title, shown);
+            if (title == u"Pit Time"_s)
+                stopRanBefore = false;
         }
         return kept;
     };
-    const QStringList expected = ranBefore(titled(untouched.shown));
-    const QStringList shown = ranBefore(titled(changed.shown));
-    EXPECT_EQ(missingFrom(expected, shown).join(u"; "_s).toStdString(), "")
-        << "shown in the untouched run only";
-    EXPECT_EQ(missingFrom(shown, expected).join(u"; "_s).toStdString(), "")
-        << "shown in the changed run only";
+    const QStringList expected = ranBefore(titled(untouched.shown, changed.renames));
+    for (const QString &className : comparedWindows) {
+        if (className != u"TF3"_s) {
+            EXPECT_FALSE(expected.filter(className + u'\t').isEmpty()) << qPrintable(className);
+        }
+    }
+    expectSameCells(expected, ranBefore(titled(changed.shown, changed.renames)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,
@@ -508,6 +570,42 @@ INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,
     [](const testing::TestParamInfo<TrackChange> &info) {
         return std::string(changeName(info.param));
     });
+
+class SectionsRenamedMidRace : public RaceRun
+{
+protected:
+    void SetUp() override
+    {
+        untouchedRace();
+        start();
+    }
+    void TearDown() override { stop(); }
+
+    // What the compared windows show of a session file restored by a program of its own, which
+    // knows nothing of what the program that wrote it renamed.
+    static QStringList shownRestored(const QString &file)
+    {
+        RaceRun fresh;
+        fresh.start();
+        QStringList shown = fresh.restoreAndShow(file);
+        fresh.stop();
+        return shown;
+    }
+};
+
+// Apply Timeline to Sections at the middle of the race renames the split sections; the session
+// file reopened by Restore Session shows every lap with its section times, the laps before the
+// rename as well, as the untouched run's file does.
+TEST_F(SectionsRenamedMidRace, ReopenedFileShowsEveryLapsSections)
+{
+    const RaceRows changed = play(TrackChange::ApplyTimeline);
+    ASSERT_FALSE(changed.renames.isEmpty());
+    const QStringList reopened = shownRestored(keepSessionFile(u"renamed"_s));
+    const QStringList untouched = shownRestored(untouchedRace().file);
+    for (const QString &className : comparedWindows)
+        ASSERT_FALSE(untouched.filter(className + u'\t').isEmpty()) << qPrintable(className);
+    expectSameCells(titled(untouched, changed.renames), titled(reopened, changed.renames));
+}
 
 } // namespace
 

@@ -14,20 +14,12 @@
 
 namespace vantrel::test {
 
-// Replays a session log into outFolder with the headless replayer, then restores the database it
-// wrote through the window's Restore Session command, as a user would. Empty when the window
-// holds the restored session, else what went wrong.
-inline QString ReplayAndRestore(TfrmMain &window, const QString &logFile, const QString &outFolder)
+// Restores a session database through the window's Restore Session command, as a user would,
+// the file dialog answered with it. Empty when the window holds the restored session, else what
+// went wrong.
+inline QString RestoreThroughMenu(TfrmMain &window, const QString &database)
 {
-    ReplayOptions options;
-    options.logFile = logFile;
-    options.outFolder = outFolder;
-    ReplaySummary summary;
-    QString error;
-    if (!RunReplay(options, summary, &error))
-        return error.isEmpty() ? QStringLiteral("the replay failed") : error;
-    SetOpenFileHandler(
-        [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
+    SetOpenFileHandler([&](const OpenFilePrompt &) { return std::optional<QString>(database); });
     window.menus().item(QStringLiteral("mnuRestoreSession"))->trigger();
     RestoreCommand &restore = window.restoreCommand();
     const QDeadlineTimer deadline(vantrel::test::EventDeadlineMs);
@@ -40,6 +32,20 @@ inline QString ReplayAndRestore(TfrmMain &window, const QString &logFile, const 
     if (!restore.lastResult() || !restore.lastResult()->completed)
         return QStringLiteral("the session was not restored");
     return {};
+}
+
+// Replays a session log into outFolder with the headless replayer, then restores the database it
+// wrote through the window's Restore Session command (RestoreThroughMenu).
+inline QString ReplayAndRestore(TfrmMain &window, const QString &logFile, const QString &outFolder)
+{
+    ReplayOptions options;
+    options.logFile = logFile;
+    options.outFolder = outFolder;
+    ReplaySummary summary;
+    QString error;
+    if (!RunReplay(options, summary, &error))
+        return error.isEmpty() ? QStringLiteral("the replay failed") : error;
+    return RestoreThroughMenu(window, summary.database);
 }
 
 } // namespace vantrel::test

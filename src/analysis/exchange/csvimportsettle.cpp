@@ -120,7 +120,8 @@ void csvImportSettleSections(CsvImportTarget &target)
     const QString code = csvImportCode(target.model);
     if (code.isEmpty() || !tableExists(target.db, u"SectionInfo"_s))
         return;
-    SaveSectionInfo(code, CurrentSectionInfoRows(target.model), target.db);
+    // An imported session starts without renamed sections.
+    SaveSectionInfo(code, CurrentSectionInfoRows(target.model), {}, target.db);
 }
 
 // The lap record a row names, or none.
