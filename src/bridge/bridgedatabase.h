@@ -11,7 +11,6 @@
 #include <functional>
 #include <mutex>
 
-class QDate;
 class QThread;
 
 namespace vantrel {
