@@ -27,6 +27,7 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
+#include "feed/replaystatus.h"
 #include "model/sessionmodel.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
@@ -130,6 +131,80 @@ bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const 
     return true;
 }
 
+// The feed replay's own time per record over the run, to set beside each bulk type's growth: the
+// log decoded on this thread as vantrel-replay decodes it (passes of about 32000 bytes sharing
+// larger transactions), cut into ten slices that each hold a tenth of the race's section passages
+// ("$S", the feed's SectionLog rows). Each slice's transaction is committed within its time, so
+// that each pays for writing its own rows, as each bridge pass does.
+struct ReplayTenths
+{
+    std::vector<double> perPassage; // CPU seconds per section passage of the slice
+    std::vector<double> perRecord; // CPU seconds per record of any kind of the slice
+    std::vector<int64_t> passages;
+};
+
+ReplayTenths replayTenths(const QByteArray &feed, const QString &folder)
+{
+    constexpr qsizetype PassBytes = 32000;
+    const QByteArray passage = QByteArrayLiteral("$S");
+    std::vector<QByteArray> lines;
+    int64_t passagesInLog = 0;
+    for (QByteArray line : feed.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (RecordKindOfLine(line) == passage)
+            ++passagesInLog;
+        lines.push_back(line);
+    }
+    ReplayStatus replay;
+    replay.FileOpen = true;
+    replay.Playing = true;
+    HeadlessSessionEvents events({}, replay);
+    LiveSession session({u"vantrel-replay"_s, QString(), u"vantrel-replay"_s}, events, events);
+    QDir().mkpath(folder);
+    session.setFolders(LiveSessionFolders::allIn(folder));
+    session.setFeedClock(true);
+    session.database().setDatabaseFolder(folder);
+    session.openDatabase(u"race.db"_s, false);
+    ReplayTenths tenths;
+    if (!session.database().isOpen() || passagesInLog < 10) {
+        std::fprintf(stderr, "cannot replay the race in slices in %s\n", qPrintable(folder));
+        return tenths;
+    }
+    FeedInput &input = session.input();
+    size_t next = 0;
+    int64_t passagesBefore = 0;
+    for (int64_t slice = 1; slice <= 10; ++slice) {
+        const int64_t passagesAfter = passagesInLog * slice / 10;
+        int64_t passages = 0, records = 0;
+        const Stopwatch watch(CLOCK_PROCESS_CPUTIME_ID);
+        {
+            const LiveSession::BatchedPasses batch(session);
+            // The last slice takes the rest of the log.
+            for (; next < lines.size()
+                 && (slice == 10 || passagesBefore + passages < passagesAfter);
+                ++next) {
+                const QByteArray kind = RecordKindOfLine(lines[next]);
+                passages += kind == passage ? 1 : 0;
+                records += kind.isEmpty() ? 0 : 1;
+                input.append(lines[next] + "\r\n");
+                if (input.size() >= PassBytes)
+                    session.decodeBuffered();
+            }
+            session.decodeBuffered();
+        }
+        const double cpu = watch.elapsed().cpu;
+        tenths.perPassage.push_back(passages > 0 ? cpu / double(passages) : 0);
+        tenths.perRecord.push_back(records > 0 ? cpu / double(records) : 0);
+        tenths.passages.push_back(passages);
+        passagesBefore += passages;
+    }
+    session.stopParsing();
+    return tenths;
+}
+
 bool keep(const QString &from, const QString &folder, const QString &name)
 {
     QDir().mkpath(folder);
@@ -191,6 +266,23 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
             for (const auto &[type, ratio] : growth)
                 std::printf(" %s %.2f (CPU %.2f)", qPrintable(type), ratio.wall, ratio.cpu);
             std::printf("; the run taken at the laps' end %.3f s\n", runTaken);
+            const ReplayTenths tenths
+                = replayTenths(race.feed, QDir(dir.path()).filePath(u"tenths"_s));
+            if (!tenths.perPassage.empty() && tenths.perPassage.front() > 0) {
+                std::printf("  the feed replay in ten slices of its section passages ($S, the "
+                            "SectionLog rows), CPU us per passage:");
+                for (const double cost : tenths.perPassage)
+                    std::printf(" %.1f", cost * 1e6);
+                std::printf("; per record:");
+                for (const double cost : tenths.perRecord)
+                    std::printf(" %.1f", cost * 1e6);
+                std::printf("\n  replay last tenth / first: per $S passage CPU %.2f, per record "
+                            "CPU %.2f (beside SECTIONTIME's CPU %.2f)\n",
+                    tenths.perPassage.back() / tenths.perPassage.front(),
+                    tenths.perRecord.back() / tenths.perRecord.front(),
+                    growth.count(u"SECTIONTIME"_s) ? growth[u"SECTIONTIME"_s].cpu : 0.0);
+            }
+            QDir(QDir(dir.path()).filePath(u"tenths"_s)).removeRecursively();
         }
         std::fflush(stdout);
         bridgeWall.push_back(bridge.wall);
