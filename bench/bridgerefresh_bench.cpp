@@ -183,9 +183,9 @@ ReplayTenths replayTenths(const QByteArray &feed, const QString &folder)
         {
             const LiveSession::BatchedPasses batch(session);
             // The last slice takes the rest of the log.
-            for (; next < lines.size()
-                 && (slice == 10 || passagesBefore + passages < passagesAfter);
-                ++next) {
+            const auto inSlice
+                = [&] { return slice == 10 || passagesBefore + passages < passagesAfter; };
+            for (; next < lines.size() && inSlice(); ++next) {
                 const QByteArray kind = RecordKindOfLine(lines[next]);
                 passages += kind == passage ? 1 : 0;
                 records += kind.isEmpty() ? 0 : 1;
