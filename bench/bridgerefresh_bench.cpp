@@ -48,6 +48,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,16 +135,19 @@ bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const 
 // The feed replay's own time per record over the run, to set beside each bulk type's growth: the
 // log decoded on this thread as vantrel-replay decodes it (passes of about 32000 bytes sharing
 // larger transactions), cut into ten slices that each hold a tenth of the race's section passages
-// ("$S", the feed's SectionLog rows). Each slice's transaction is committed within its time, so
-// that each pays for writing its own rows, as each bridge pass does.
-struct ReplayTenths
+// ("$S", the feed's SectionLog rows). Each slice's transaction ends with the slice, so that each
+// pays for writing its own rows, as each bridge pass does; that end (the held SectionLog and
+// LineCrossingLog rows written, then the commit) is timed apart from the decoding.
+struct ReplaySlice
 {
-    std::vector<double> perPassage; // CPU seconds per section passage of the slice
-    std::vector<double> perRecord; // CPU seconds per record of any kind of the slice
-    std::vector<int64_t> passages;
+    int64_t passages = 0; // section passages
+    int64_t records = 0; // records of any kind
+    double decodeCpu = 0; // CPU seconds decoding the slice's records
+    double endCpu = 0; // CPU seconds writing the held rows and committing
+    double total() const { return decodeCpu + endCpu; }
 };
 
-ReplayTenths replayTenths(const QByteArray &feed, const QString &folder)
+std::vector<ReplaySlice> replayTenths(const QByteArray &feed, const QString &folder)
 {
     constexpr qsizetype PassBytes = 32000;
     const QByteArray passage = QByteArrayLiteral("$S");
@@ -168,41 +172,62 @@ ReplayTenths replayTenths(const QByteArray &feed, const QString &folder)
     session.setFeedClock(true);
     session.database().setDatabaseFolder(folder);
     session.openDatabase(u"race.db"_s, false);
-    ReplayTenths tenths;
+    std::vector<ReplaySlice> slices;
     if (!session.database().isOpen() || passagesInLog < 10) {
         std::fprintf(stderr, "cannot replay the race in slices in %s\n", qPrintable(folder));
-        return tenths;
+        return slices;
     }
     FeedInput &input = session.input();
     size_t next = 0;
     int64_t passagesBefore = 0;
-    for (int64_t slice = 1; slice <= 10; ++slice) {
-        const int64_t passagesAfter = passagesInLog * slice / 10;
-        int64_t passages = 0, records = 0;
-        const Stopwatch watch(CLOCK_PROCESS_CPUTIME_ID);
-        {
-            const LiveSession::BatchedPasses batch(session);
-            // The last slice takes the rest of the log.
-            const auto inSlice
-                = [&] { return slice == 10 || passagesBefore + passages < passagesAfter; };
-            for (; next < lines.size() && inSlice(); ++next) {
-                const QByteArray kind = RecordKindOfLine(lines[next]);
-                passages += kind == passage ? 1 : 0;
-                records += kind.isEmpty() ? 0 : 1;
-                input.append(lines[next] + "\r\n");
-                if (input.size() >= PassBytes)
-                    session.decodeBuffered();
-            }
-            session.decodeBuffered();
+    for (int64_t tenth = 1; tenth <= 10; ++tenth) {
+        const int64_t passagesAfter = passagesInLog * tenth / 10;
+        ReplaySlice slice;
+        std::optional<LiveSession::BatchedPasses> batch(std::in_place, session);
+        const Stopwatch decodeWatch(CLOCK_PROCESS_CPUTIME_ID);
+        // The last slice takes the rest of the log.
+        const auto inSlice
+            = [&] { return tenth == 10 || passagesBefore + slice.passages < passagesAfter; };
+        for (; next < lines.size() && inSlice(); ++next) {
+            const QByteArray kind = RecordKindOfLine(lines[next]);
+            slice.passages += kind == passage ? 1 : 0;
+            slice.records += kind.isEmpty() ? 0 : 1;
+            input.append(lines[next] + "\r\n");
+            if (input.size() >= PassBytes)
+                session.decodeBuffered();
         }
-        const double cpu = watch.elapsed().cpu;
-        tenths.perPassage.push_back(passages > 0 ? cpu / double(passages) : 0);
-        tenths.perRecord.push_back(records > 0 ? cpu / double(records) : 0);
-        tenths.passages.push_back(passages);
-        passagesBefore += passages;
+        session.decodeBuffered();
+        slice.decodeCpu = decodeWatch.elapsed().cpu;
+        const Stopwatch endWatch(CLOCK_PROCESS_CPUTIME_ID);
+        batch.reset();
+        slice.endCpu = endWatch.elapsed().cpu;
+        passagesBefore += slice.passages;
+        slices.push_back(slice);
     }
     session.stopParsing();
-    return tenths;
+    return slices;
+}
+
+// Prints the replay's slices beside SECTIONTIME's growth (cpuGrowth).
+void printReplayTenths(const std::vector<ReplaySlice> &slices, double cpuGrowth)
+{
+    if (slices.size() < 2 || slices.front().passages == 0 || slices.back().passages == 0
+        || slices.front().records == 0 || slices.front().endCpu <= 0)
+        return;
+    const auto perPassage
+        = [](const ReplaySlice &slice, double seconds) { return seconds / double(slice.passages); };
+    std::printf("  the feed replay in ten slices of its section passages ($S, the SectionLog "
+                "rows), CPU us per passage (decoding + rows written and committed):");
+    for (const ReplaySlice &slice : slices)
+        std::printf(" %.1f (%.1f + %.1f)", perPassage(slice, slice.total()) * 1e6,
+            perPassage(slice, slice.decodeCpu) * 1e6, perPassage(slice, slice.endCpu) * 1e6);
+    const ReplaySlice &first = slices.front(), &last = slices.back();
+    std::printf("\n  replay last tenth / first, CPU: per $S passage %.2f (decoding per record "
+                "%.2f, rows written and committed per passage %.2f), beside SECTIONTIME's "
+                "%.2f\n",
+        perPassage(last, last.total()) / perPassage(first, first.total()),
+        (last.decodeCpu / double(last.records)) / (first.decodeCpu / double(first.records)),
+        perPassage(last, last.endCpu) / perPassage(first, first.endCpu), cpuGrowth);
 }
 
 bool keep(const QString &from, const QString &folder, const QString &name)
@@ -266,22 +291,8 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
             for (const auto &[type, ratio] : growth)
                 std::printf(" %s %.2f (CPU %.2f)", qPrintable(type), ratio.wall, ratio.cpu);
             std::printf("; the run taken at the laps' end %.3f s\n", runTaken);
-            const ReplayTenths tenths
-                = replayTenths(race.feed, QDir(dir.path()).filePath(u"tenths"_s));
-            if (!tenths.perPassage.empty() && tenths.perPassage.front() > 0) {
-                std::printf("  the feed replay in ten slices of its section passages ($S, the "
-                            "SectionLog rows), CPU us per passage:");
-                for (const double cost : tenths.perPassage)
-                    std::printf(" %.1f", cost * 1e6);
-                std::printf("; per record:");
-                for (const double cost : tenths.perRecord)
-                    std::printf(" %.1f", cost * 1e6);
-                std::printf("\n  replay last tenth / first: per $S passage CPU %.2f, per record "
-                            "CPU %.2f (beside SECTIONTIME's CPU %.2f)\n",
-                    tenths.perPassage.back() / tenths.perPassage.front(),
-                    tenths.perRecord.back() / tenths.perRecord.front(),
-                    growth.count(u"SECTIONTIME"_s) ? growth[u"SECTIONTIME"_s].cpu : 0.0);
-            }
+            printReplayTenths(replayTenths(race.feed, QDir(dir.path()).filePath(u"tenths"_s)),
+                growth.count(u"SECTIONTIME"_s) ? growth[u"SECTIONTIME"_s].cpu : 0.0);
             QDir(QDir(dir.path()).filePath(u"tenths"_s)).removeRecursively();
         }
         std::fflush(stdout);
