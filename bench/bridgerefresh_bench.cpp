@@ -141,7 +141,6 @@ bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const 
 struct ReplaySlice
 {
     int64_t passages = 0; // section passages
-    int64_t records = 0; // records of any kind
     double decodeCpu = 0; // CPU seconds decoding the slice's records
     double endCpu = 0; // CPU seconds writing the held rows and committing
     double total() const { return decodeCpu + endCpu; }
@@ -191,7 +190,6 @@ std::vector<ReplaySlice> replayTenths(const QByteArray &feed, const QString &fol
         for (; next < lines.size() && inSlice(); ++next) {
             const QByteArray kind = RecordKindOfLine(lines[next]);
             slice.passages += kind == passage ? 1 : 0;
-            slice.records += kind.isEmpty() ? 0 : 1;
             input.append(lines[next] + "\r\n");
             if (input.size() >= PassBytes)
                 session.decodeBuffered();
@@ -212,7 +210,7 @@ std::vector<ReplaySlice> replayTenths(const QByteArray &feed, const QString &fol
 void printReplayTenths(const std::vector<ReplaySlice> &slices, double cpuGrowth)
 {
     if (slices.size() < 2 || slices.front().passages == 0 || slices.back().passages == 0
-        || slices.front().records == 0 || slices.front().endCpu <= 0)
+        || slices.front().total() <= 0)
         return;
     const auto perPassage
         = [](const ReplaySlice &slice, double seconds) { return seconds / double(slice.passages); };
@@ -221,13 +219,12 @@ void printReplayTenths(const std::vector<ReplaySlice> &slices, double cpuGrowth)
     for (const ReplaySlice &slice : slices)
         std::printf(" %.1f (%.1f + %.1f)", perPassage(slice, slice.total()) * 1e6,
             perPassage(slice, slice.decodeCpu) * 1e6, perPassage(slice, slice.endCpu) * 1e6);
+    // The split moves where the batch commits within a slice (after 100000 changed rows or
+    // five seconds): only the whole is compared.
     const ReplaySlice &first = slices.front(), &last = slices.back();
-    std::printf("\n  replay last tenth / first, CPU: per $S passage %.2f (decoding per record "
-                "%.2f, rows written and committed per passage %.2f), beside SECTIONTIME's "
+    std::printf("\n  replay last tenth / first, CPU per $S passage: %.2f, beside SECTIONTIME's "
                 "%.2f\n",
-        perPassage(last, last.total()) / perPassage(first, first.total()),
-        (last.decodeCpu / double(last.records)) / (first.decodeCpu / double(first.records)),
-        perPassage(last, last.endCpu) / perPassage(first, first.endCpu), cpuGrowth);
+        perPassage(last, last.total()) / perPassage(first, first.total()), cpuGrowth);
 }
 
 bool keep(const QString &from, const QString &folder, const QString &name)
