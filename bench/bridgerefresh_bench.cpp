@@ -27,6 +27,7 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
+#include "feed/replaystatus.h"
 #include "model/sessionmodel.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
@@ -47,6 +48,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +132,101 @@ bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const 
     return true;
 }
 
+// The feed replay's own time per record over the run, to set beside each bulk type's growth: the
+// log decoded on this thread as vantrel-replay decodes it (passes of about 32000 bytes sharing
+// larger transactions), cut into ten slices that each hold a tenth of the race's section passages
+// ("$S", the feed's SectionLog rows). Each slice's transaction ends with the slice, so that each
+// pays for writing its own rows, as each bridge pass does; that end (the held SectionLog and
+// LineCrossingLog rows written, then the commit) is timed apart from the decoding.
+struct ReplaySlice
+{
+    int64_t passages = 0; // section passages
+    double decodeCpu = 0; // CPU seconds decoding the slice's records
+    double endCpu = 0; // CPU seconds writing the held rows and committing
+    double total() const { return decodeCpu + endCpu; }
+};
+
+std::vector<ReplaySlice> replayTenths(const QByteArray &feed, const QString &folder)
+{
+    constexpr qsizetype PassBytes = 32000;
+    const QByteArray passage = QByteArrayLiteral("$S");
+    std::vector<QByteArray> lines;
+    int64_t passagesInLog = 0;
+    for (QByteArray line : feed.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (RecordKindOfLine(line) == passage)
+            ++passagesInLog;
+        lines.push_back(line);
+    }
+    ReplayStatus replay;
+    replay.FileOpen = true;
+    replay.Playing = true;
+    HeadlessSessionEvents events({}, replay);
+    LiveSession session({u"vantrel-replay"_s, QString(), u"vantrel-replay"_s}, events, events);
+    QDir().mkpath(folder);
+    session.setFolders(LiveSessionFolders::allIn(folder));
+    session.setFeedClock(true);
+    session.database().setDatabaseFolder(folder);
+    session.openDatabase(u"race.db"_s, false);
+    std::vector<ReplaySlice> slices;
+    if (!session.database().isOpen() || passagesInLog < 10) {
+        std::fprintf(stderr, "cannot replay the race in slices in %s\n", qPrintable(folder));
+        return slices;
+    }
+    FeedInput &input = session.input();
+    size_t next = 0;
+    int64_t passagesBefore = 0;
+    for (int64_t tenth = 1; tenth <= 10; ++tenth) {
+        const int64_t passagesAfter = passagesInLog * tenth / 10;
+        ReplaySlice slice;
+        std::optional<LiveSession::BatchedPasses> batch(std::in_place, session);
+        const Stopwatch decodeWatch(CLOCK_PROCESS_CPUTIME_ID);
+        // The last slice takes the rest of the log.
+        const auto inSlice
+            = [&] { return tenth == 10 || passagesBefore + slice.passages < passagesAfter; };
+        for (; next < lines.size() && inSlice(); ++next) {
+            const QByteArray kind = RecordKindOfLine(lines[next]);
+            slice.passages += kind == passage ? 1 : 0;
+            input.append(lines[next] + "\r\n");
+            if (input.size() >= PassBytes)
+                session.decodeBuffered();
+        }
+        session.decodeBuffered();
+        slice.decodeCpu = decodeWatch.elapsed().cpu;
+        const Stopwatch endWatch(CLOCK_PROCESS_CPUTIME_ID);
+        batch.reset();
+        slice.endCpu = endWatch.elapsed().cpu;
+        passagesBefore += slice.passages;
+        slices.push_back(slice);
+    }
+    session.stopParsing();
+    return slices;
+}
+
+// Prints the replay's slices beside SECTIONTIME's growth (cpuGrowth).
+void printReplayTenths(const std::vector<ReplaySlice> &slices, double cpuGrowth)
+{
+    if (slices.size() < 2 || slices.front().passages == 0 || slices.back().passages == 0
+        || slices.front().total() <= 0)
+        return;
+    const auto perPassage
+        = [](const ReplaySlice &slice, double seconds) { return seconds / double(slice.passages); };
+    std::printf("  the feed replay in ten slices of its section passages ($S, the SectionLog "
+                "rows), CPU us per passage (decoding + rows written and committed):");
+    for (const ReplaySlice &slice : slices)
+        std::printf(" %.1f (%.1f + %.1f)", perPassage(slice, slice.total()) * 1e6,
+            perPassage(slice, slice.decodeCpu) * 1e6, perPassage(slice, slice.endCpu) * 1e6);
+    // The split moves where the batch commits within a slice (after 100000 changed rows or
+    // five seconds): only the whole is compared.
+    const ReplaySlice &first = slices.front(), &last = slices.back();
+    std::printf("\n  replay last tenth / first, CPU per $S passage: %.2f, beside SECTIONTIME's "
+                "%.2f\n",
+        perPassage(last, last.total()) / perPassage(first, first.total()), cpuGrowth);
+}
+
 bool keep(const QString &from, const QString &folder, const QString &name)
 {
     QDir().mkpath(folder);
@@ -191,6 +288,9 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
             for (const auto &[type, ratio] : growth)
                 std::printf(" %s %.2f (CPU %.2f)", qPrintable(type), ratio.wall, ratio.cpu);
             std::printf("; the run taken at the laps' end %.3f s\n", runTaken);
+            printReplayTenths(replayTenths(race.feed, QDir(dir.path()).filePath(u"tenths"_s)),
+                growth.count(u"SECTIONTIME"_s) ? growth[u"SECTIONTIME"_s].cpu : 0.0);
+            QDir(QDir(dir.path()).filePath(u"tenths"_s)).removeRecursively();
         }
         std::fflush(stdout);
         bridgeWall.push_back(bridge.wall);

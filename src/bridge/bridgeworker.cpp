@@ -235,10 +235,14 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
         std::optional<DatabaseTransaction> bridgeRows
             = openBridgePassTransaction(m_module.database());
         // A bulk transfer's SectionLog and LineCrossingLog rows wait for the end of the pass and
-        // then go in together, as a replay's do.
+        // then go in together, as a replay's do. The transfer may begin within the pass (its
+        // opening comment is one of the pass's lines): its rows are held from there on.
         std::optional<RowHold> heldRows;
-        if (pass && bulkTransferRunning())
-            heldRows.emplace(session.database().connection());
+        const auto holdBulkRows = [&] {
+            if (pass && !heldRows && bulkTransferRunning())
+                heldRows.emplace(session.database().connection());
+        };
+        holdBulkRows();
         // What the main thread's track definition left for the session file goes in with this
         // pass's rows: the pass holds the file's write lock.
         if (pass)
@@ -254,6 +258,7 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
             QString line;
             if (!cutLine(line))
                 break;
+            holdBulkRows();
             m_dispatcher.handleLine(line, options, work);
             if (m_dispatcher.sessionStepPending())
                 break;

@@ -1,6 +1,7 @@
 #include "bridgerig.h"
 
 #include "bridge/bridgeworker.h"
+#include "model/rowhold.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,38 @@ TEST_F(TavrinWorkerTest, ABulkTransferSharesLongPassesAndTheLinesAfterItDoNot)
     ASSERT_TRUE(test::waitFor([&] { return recorder.count() == size_t(bulk + after); }));
     // The transfer and its end in one pass, then the rest in two bounded ones.
     EXPECT_EQ(worker.passes(), 3u);
+}
+
+// A bulk transfer's crossing and section rows wait for the end of their pass from the transfer's
+// first object on, in either form, also in the pass whose first line is the transfer's opening
+// comment (before the transfer counts as running).
+TEST_F(TavrinWorkerTest, ABulkTransfersRowsAreHeldFromItsFirstObject)
+{
+    for (const bool mainThread : {false, true}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "worker");
+        std::vector<bool> held;
+        TavrinHandlers handlers = recorder.handlers(rig.model, rig.input);
+        const TavrinHandlerFunction sectionTime = handlers[size_t(TavrinHandler::SectionTime)];
+        handlers[size_t(TavrinHandler::SectionTime)]
+            = [&, sectionTime](TavrinHandlerContext &context, const QString &json) {
+                  held.push_back(RowsHeldNow(rig.live.database().connection()));
+                  sectionTime(context, json);
+              };
+        worker.stop();
+        worker.setHandlers(handlers);
+        worker.setBulkPassMs(600000);
+        worker.start(mainThread);
+        recorder.clear();
+        const int bulk = 3;
+        QString text = u"#Comment Sending %1 SectionTimes.\r\n"_s.arg(bulk);
+        for (int i = 0; i < bulk; ++i)
+            text += u"*a.b.SectionTime:{\"Id\":%1}\r\n"_s.arg(i);
+        text += u"#Comment %1 SectionTimes sent.\r\n"_s.arg(bulk);
+        queue(text);
+        ASSERT_TRUE(test::waitFor([&] { return recorder.count() == size_t(bulk); }));
+        worker.stop();
+        EXPECT_EQ(held, std::vector<bool>(size_t(bulk), true));
+    }
 }
 
 // A layout object that asks for the track to be defined ends its pass: the track is defined
