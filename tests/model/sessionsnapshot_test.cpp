@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -463,6 +464,56 @@ TEST(SessionSnapshot, SectionAndFlagRowsComeBackAsTheFeedWroteThem)
     EXPECT_FALSE(loaded.RowStandings.Flags[0].HasDuration);
     EXPECT_TRUE(loaded.RowStandings.Flags[1].HasDuration);
     EXPECT_EQ(loaded.RowStandings.Flags[1].Duration, 12.5);
+}
+
+// What the cars' Session rows and the flag rows' starts were written with follows the fifth
+// value as a sixth: a program that reads five values reads them and stops before it, a snapshot
+// without it loads with none, and one whose sixth value cannot be read keeps the fifth.
+TEST(SessionSnapshot, FurtherStandingsFollowTheFifthValueAndAReaderOfFiveStopsBeforeThem)
+{
+    SessionModel source;
+    populate(source);
+    KeepFlagRowDuration(source, 0, 3.5);
+    const QByteArray fiveValues = saveSnapshot(source);
+    source.RowStandings.Further.Cars = {TCarRowStanding {u"27"_s, u"Running"_s, u"T"_s}};
+    KeepFlagRowStart(source, 1, 1234500.0, std::nullopt);
+    KeepFlagRowStart(source, 1, std::nullopt, 46000.5);
+    const QByteArray bytes = saveSnapshot(source);
+    EXPECT_TRUE(bytes.startsWith(fiveValues));
+
+    QBuffer older;
+    older.setData(bytes);
+    older.open(QIODevice::ReadOnly);
+    TTrackData track;
+    TSessionInfo header;
+    ArrayOfCompetitors cars;
+    ArrayOfFlagInfo flags;
+    TRowStandings standings;
+    ASSERT_TRUE(TVoskDynamic::ReadFrom(older, track, SessionSnapshotVersion, false)
+        && TVoskDynamic::ReadFrom(older, header, SessionSnapshotVersion, false)
+        && TVoskDynamic::ReadFrom(older, cars, SessionSnapshotVersion, false)
+        && TVoskDynamic::ReadFrom(older, flags, SessionSnapshotVersion, false)
+        && TVoskDynamic::ReadFrom(older, standings, SessionSnapshotVersion, false));
+    EXPECT_EQ(older.pos(), fiveValues.size());
+
+    SessionModel loaded;
+    ASSERT_TRUE(loadSnapshot(loaded, bytes));
+    EXPECT_TRUE(TVoskDynamic::Compare(loaded.RowStandings.Further, source.RowStandings.Further));
+    ASSERT_EQ(loaded.RowStandings.Further.FlagStarts.length(), 2);
+    EXPECT_FALSE(loaded.RowStandings.Further.FlagStarts[0].HasElapsedTime);
+    const TFlagRowStart &start = loaded.RowStandings.Further.FlagStarts[1];
+    EXPECT_TRUE(start.HasElapsedTime && start.HasTOD);
+    EXPECT_EQ(start.ElapsedTime, 1234500.0);
+    EXPECT_EQ(start.TOD, 46000.5);
+    EXPECT_EQ(saveSnapshot(loaded), bytes);
+
+    for (const QByteArray &session : {fiveValues, bytes.left(bytes.size() - 3)}) {
+        ASSERT_TRUE(loadSnapshot(loaded, session));
+        EXPECT_TRUE(loaded.RowStandings.Further.Cars.isEmpty());
+        EXPECT_TRUE(loaded.RowStandings.Further.FlagStarts.isEmpty());
+        ASSERT_EQ(loaded.RowStandings.Flags.length(), 1);
+        EXPECT_EQ(loaded.RowStandings.Flags[0].Duration, 3.5);
+    }
 }
 
 // The best-time places a session comes with are the standing its sender held and stored in its
