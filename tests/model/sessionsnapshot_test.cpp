@@ -197,6 +197,27 @@ bool loadSnapshot(SessionModel &model, const QByteArray &bytes, const SnapshotLo
     return ok;
 }
 
+// Where a program that knows only the four values, or the fifth as well, stops reading the
+// snapshot; -1 when it cannot read them.
+qint64 endOfKnownValues(const QByteArray &bytes, bool withFifth)
+{
+    QBuffer older;
+    older.setData(bytes);
+    older.open(QIODevice::ReadOnly);
+    TTrackData track;
+    TSessionInfo header;
+    ArrayOfCompetitors cars;
+    ArrayOfFlagInfo flags;
+    TRowStandings standings;
+    if (!TVoskDynamic::ReadFrom(older, track, SessionSnapshotVersion, false)
+        || !TVoskDynamic::ReadFrom(older, header, SessionSnapshotVersion, false)
+        || !TVoskDynamic::ReadFrom(older, cars, SessionSnapshotVersion, false)
+        || !TVoskDynamic::ReadFrom(older, flags, SessionSnapshotVersion, false)
+        || (withFifth && !TVoskDynamic::ReadFrom(older, standings, SessionSnapshotVersion, false)))
+        return -1;
+    return older.pos();
+}
+
 } // namespace
 
 TEST(SessionSnapshot, EmptySessionIsFourHeadersAndEmptyValues)
@@ -379,19 +400,7 @@ TEST(SessionSnapshot, RowStandingsFollowTheFourValuesAndAReaderOfFourStopsBefore
     source.RowStandings.Crossings = {TCrossingRowStanding {u"27"_s, u"SF"_s, 200002, 294440, 294440, 1, 8}};
     const QByteArray bytes = saveSnapshot(source);
     EXPECT_TRUE(bytes.startsWith(fourValues));
-
-    QBuffer older;
-    older.setData(bytes);
-    older.open(QIODevice::ReadOnly);
-    TTrackData track;
-    TSessionInfo header;
-    ArrayOfCompetitors cars;
-    ArrayOfFlagInfo flags;
-    ASSERT_TRUE(TVoskDynamic::ReadFrom(older, track, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, header, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, cars, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, flags, SessionSnapshotVersion, false));
-    EXPECT_EQ(older.pos(), fourValues.size());
+    EXPECT_EQ(endOfKnownValues(bytes, false), fourValues.size());
 
     SessionModel loaded;
     qint64 end = 0;
@@ -480,21 +489,7 @@ TEST(SessionSnapshot, FurtherStandingsFollowTheFifthValueAndAReaderOfFiveStopsBe
     KeepFlagRowStart(source, 1, std::nullopt, 46000.5);
     const QByteArray bytes = saveSnapshot(source);
     EXPECT_TRUE(bytes.startsWith(fiveValues));
-
-    QBuffer older;
-    older.setData(bytes);
-    older.open(QIODevice::ReadOnly);
-    TTrackData track;
-    TSessionInfo header;
-    ArrayOfCompetitors cars;
-    ArrayOfFlagInfo flags;
-    TRowStandings standings;
-    ASSERT_TRUE(TVoskDynamic::ReadFrom(older, track, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, header, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, cars, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, flags, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, standings, SessionSnapshotVersion, false));
-    EXPECT_EQ(older.pos(), fiveValues.size());
+    EXPECT_EQ(endOfKnownValues(bytes, true), fiveValues.size());
 
     SessionModel loaded;
     ASSERT_TRUE(loadSnapshot(loaded, bytes));
