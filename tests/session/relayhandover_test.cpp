@@ -124,8 +124,9 @@ TEST(RelayHandover, SnapshotAndLiveLinesMeetAtOneLineAtEveryMoment)
 }
 
 // A reader whose first connection comes while the race runs takes the session so far by
-// itself: at the finish its own file holds the race as the first workstation's does, and its
-// program's file holds nothing of it.
+// itself: at the finish its own file holds the race as the first workstation's does, its
+// program's file holds nothing of it, and it shows the race in the race's display template, as
+// the first workstation does.
 TEST(RelayHandover, ReaderThatJoinsDuringTheRaceEndsWithTheWholeRace)
 {
     TrackWorkstation first;
@@ -145,6 +146,8 @@ TEST(RelayHandover, ReaderThatJoinsDuringTheRaceEndsWithTheWholeRace)
     EXPECT_EQ(rowCount(file, u"Competitors"_s),
         rowCount(first.reader.live.sessionDatabaseFile(), u"Competitors"_s));
     expectSameFile(reader.live, first.reader.live);
+    EXPECT_FALSE(first.reader.events.loaded().empty());
+    EXPECT_EQ(reader.events.loaded(), first.reader.events.loaded());
 }
 
 // A workstation that decoded part of a race without its header kept those rows in the
