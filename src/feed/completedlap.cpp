@@ -79,6 +79,7 @@ private:
     bool writeRows();
     CompletedLapRow buildRow();
     void keepStanding(const CompletedLapRow &row);
+    void keepCarRowStanding(const CompletedLapRow &row);
     void tellLapCompleted();
     void markStale();
 
@@ -484,6 +485,7 @@ bool CompletedLap::writeRows()
     // The car holds what its rows hold, whether or not a pit window has looked at it since.
     car().GreenFlagStops = row.GreenFlagStops;
     rows->writeSessionRow(row);
+    keepCarRowStanding(row);
     if (!m_newLap)
         return true;
     if (!rows->sessionLogTableExists())
@@ -544,6 +546,21 @@ void CompletedLap::keepStanding(const CompletedLapRow &row)
     standing.HasDP2P = row.DP2P.has_value();
     standing.DP2P = row.DP2P.value_or(0);
     m_model.RowStandings.Laps.append(std::move(standing));
+}
+
+// What the car's Session row now holds that a correction of the lap would change in the lap
+// and its own row only: a session sent whole carries it, so that its receiver's row is this one.
+void CompletedLap::keepCarRowStanding(const CompletedLapRow &row)
+{
+    DynArray<TCarRowStanding> &cars = m_model.RowStandings.Further.Cars;
+    for (TCarRowStanding &car : cars) {
+        if (car.Number == row.Number) {
+            car.Status = row.Status;
+            car.LapStatus = row.LapStatus;
+            return;
+        }
+    }
+    cars.append(TCarRowStanding {row.Number, row.Status, row.LapStatus});
 }
 
 // The lap's listeners (the live CSV) must not undo a lap that is stored.

@@ -192,6 +192,7 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
         else
             rows->updateLastFlagTimesRow(periods.length() - 1, row);
         KeepFlagRowDuration(model, periods.length() - 1, *row.Duration);
+        KeepFlagRowStart(model, periods.length() - 1, row.ElapsedTime, row.TOD);
     }
 }
 

@@ -189,6 +189,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
                         row.SessionCode = s.SessionCode;
                         rows->insertFlagTimesRow(periods.length() - 1, row);
                         KeepFlagRowDuration(model, periods.length() - 1, *row.Duration);
+                        KeepFlagRowStart(model, periods.length() - 1, row.ElapsedTime, row.TOD);
                     }
                 }
             }

@@ -6,6 +6,7 @@
 #include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 #include "platform/win1252.h"
@@ -247,6 +248,7 @@ void SeriesHeartbeat::newFlagStart(bool heartbeatOwnsClock, double previousStart
             rows->insertFlagTimesRow(periods.length() - 1, row);
         else
             rows->updateLastFlagTimesRow(periods.length() - 1, row);
+        KeepFlagRowStart(m_model, periods.length() - 1, row.ElapsedTime, row.TOD);
     }
 }
 

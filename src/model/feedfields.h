@@ -287,6 +287,42 @@ template<> struct RecordLayout<TFlagRowStanding>
 };
 static_assert(isContiguousLayout<TFlagRowStanding>());
 
+template<> struct RecordLayout<TCarRowStanding>
+{
+    static constexpr int32_t PackedSize = 24;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("Number", 0, &TCarRowStanding::Number));
+        v(field("Status", 8, &TCarRowStanding::Status));
+        v(field("LapStatus", 16, &TCarRowStanding::LapStatus));
+    }
+};
+static_assert(isContiguousLayout<TCarRowStanding>());
+
+template<> struct RecordLayout<TFlagRowStart>
+{
+    static constexpr int32_t PackedSize = 18;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("HasElapsedTime", 0, &TFlagRowStart::HasElapsedTime));
+        v(field("ElapsedTime", 1, &TFlagRowStart::ElapsedTime));
+        v(field("HasTOD", 9, &TFlagRowStart::HasTOD));
+        v(field("TOD", 10, &TFlagRowStart::TOD));
+    }
+};
+static_assert(isContiguousLayout<TFlagRowStart>());
+
+template<> struct RecordLayout<TFurtherRowStandings>
+{
+    static constexpr int32_t PackedSize = 16;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("Cars", 0, &TFurtherRowStandings::Cars));
+        v(field("FlagStarts", 8, &TFurtherRowStandings::FlagStarts));
+    }
+};
+static_assert(isContiguousLayout<TFurtherRowStandings>());
+
 template<> struct RecordLayout<TRowStandings>
 {
     static constexpr int32_t PackedSize = 32;

@@ -303,15 +303,45 @@ struct TFlagRowStanding
     double Duration = 0;
 };
 
+// What a car's Session row was last written with that a later correction changes elsewhere
+// (24 bytes packed): an invalidated or deleted lap marks the lap and the lap's own row, while
+// the car's row keeps the lap status and status of its last write.
+struct TCarRowStanding
+{
+    QString Number;
+    QString Status;
+    QString LapStatus;
+};
+
+// Where a FlagTimes row says its period began, as last written (18 bytes packed): a period
+// opened by a flag record or a heartbeat has no start of its own until a series heartbeat
+// gives it one, while its row has the flag-period start of that moment from the first.
+struct TFlagRowStart
+{
+    bool HasElapsedTime = false;
+    double ElapsedTime = 0;
+    bool HasTOD = false;
+    double TOD = 0;
+};
+
+// The standings a reader of the fifth value alone does not know (16 bytes packed; the flag
+// starts by period): the snapshot's sixth value, left out when both lists are empty.
+struct TFurtherRowStandings
+{
+    DynArray<TCarRowStanding> Cars;
+    DynArray<TFlagRowStart> FlagStarts;
+};
+
 // The standings of every row the feed wrote for the session, in the order they were written
 // (32 bytes packed; the flag rows by period): the snapshot's fifth value, left out when all
-// lists are empty.
+// lists are empty. Further is not part of it: it travels as the sixth value.
 struct TRowStandings
 {
     DynArray<TLapRowStanding> Laps;
     DynArray<TCrossingRowStanding> Crossings;
     DynArray<TSectionRowStanding> Sections;
     DynArray<TFlagRowStanding> Flags;
+    TFurtherRowStandings Further;
 };
 
 } // namespace vantrel

@@ -122,6 +122,7 @@ void ClearFlagState(SessionModel &model)
     TSessionInfo &info = model.LiveSessionInfo;
     model.FlagPeriods = {};
     model.RowStandings.Flags = {};
+    model.RowStandings.Further.FlagStarts = {};
     model.FlagLapsCountedThrough = -1;
     info.GreenLaps = 0;
     info.YellowLaps = 0;
@@ -142,6 +143,25 @@ void KeepFlagRowDuration(SessionModel &model, int64_t period, double duration)
     if (flags.length() <= period)
         flags.setLength(period + 1);
     flags[period] = TFlagRowStanding {true, duration};
+}
+
+void KeepFlagRowStart(SessionModel &model, int64_t period, std::optional<double> elapsedTime,
+    std::optional<double> tod)
+{
+    if (period < 0 || (!elapsedTime && !tod))
+        return;
+    DynArray<TFlagRowStart> &starts = model.RowStandings.Further.FlagStarts;
+    if (starts.length() <= period)
+        starts.setLength(period + 1);
+    TFlagRowStart &start = starts[period];
+    if (elapsedTime) {
+        start.HasElapsedTime = true;
+        start.ElapsedTime = *elapsedTime;
+    }
+    if (tod) {
+        start.HasTOD = true;
+        start.TOD = *tod;
+    }
 }
 
 QString SessionStateText(const QString &status, const QString &current)

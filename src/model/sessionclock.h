@@ -58,6 +58,11 @@ void ClearFlagState(SessionModel &model);
 // session sent whole carries for its receiver's row.
 void KeepFlagRowDuration(SessionModel &model, int64_t period, double duration);
 
+// Keeps the ElapsedTime and TOD the FlagTimes row of the period'th flag period was last written
+// with, each when written: the period itself has no start until a series heartbeat gives it one.
+void KeepFlagRowStart(SessionModel &model, int64_t period, std::optional<double> elapsedTime,
+    std::optional<double> tod);
+
 // The session state a track status gives: "In Progress" under a flag that runs (G, K, R, W, Y),
 // "FINISHED" once the track is closed (C); any other status keeps current.
 QString SessionStateText(const QString &status, const QString &current);

@@ -148,18 +148,28 @@ bool hasMoreBytes(QIODevice &stream)
     return !stream.atEnd() && !stream.peek(1).isEmpty();
 }
 
-// The fifth value when one follows. The four values before it are the whole session: standings
-// that cannot be read (a stream cut short there, a layout of another program) leave the session
-// without them, and its rows are then stored from the laps' own records.
+// The fifth value when one follows, and the sixth after it. The four values before them are the
+// whole session: standings that cannot be read (a stream cut short there, a layout of another
+// program) leave the session without them, and its rows are then stored from the laps' own
+// records. A sixth value that cannot be read leaves the fifth.
 void readRowStandings(QIODevice &stream, TRowStandings &standings)
 {
     try {
-        if (hasMoreBytes(stream) && readValue(stream, standings))
+        if (!hasMoreBytes(stream) || !readValue(stream, standings)) {
+            standings = {};
+            return;
+        }
+    } catch (const std::exception &) {
+        standings = {};
+        return;
+    }
+    try {
+        if (hasMoreBytes(stream) && readValue(stream, standings.Further))
             return;
     } catch (const std::exception &) {
         // As unreadable.
     }
-    standings = {};
+    standings.Further = {};
 }
 
 // The model steps first and the session database last: a step that fails before the database
@@ -262,10 +272,15 @@ bool SaveSessionSnapshot(const SessionModel &model, QIODevice &stream, QString *
         writeValue(stream, model.FlagPeriods);
         // After the four values every reader knows, and only when there is something to carry:
         // a reader that stops after the flag periods reads the session as before.
+        // The sixth value follows the fifth, for a reader of five values to stop before it.
         const TRowStandings &standings = model.RowStandings;
-        if (!standings.Laps.isEmpty() || !standings.Crossings.isEmpty()
+        const bool further
+            = !standings.Further.Cars.isEmpty() || !standings.Further.FlagStarts.isEmpty();
+        if (further || !standings.Laps.isEmpty() || !standings.Crossings.isEmpty()
             || !standings.Sections.isEmpty() || !standings.Flags.isEmpty())
             writeValue(stream, standings);
+        if (further)
+            writeValue(stream, standings.Further);
         return true;
     } catch (const std::exception &e) {
         setError(error, u"Session snapshot not written: %1"_s.arg(QString::fromUtf8(e.what())));

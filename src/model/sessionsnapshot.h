@@ -20,8 +20,10 @@ class SessionModel;
 // workstations. A fifth value may follow them: what the feed's lap, crossing,
 // section and flag rows were written with (RowStandings), written only when there is
 // any; a reader of four values stops before it, and a snapshot without it loads
-// with none. Runs on the thread that holds the model lock; the model must
-// not change while a snapshot is written or loaded.
+// with none. A sixth may follow the fifth in the same way: what the cars' Session
+// rows and the flag rows' starts were written with (RowStandings.Further). Runs on
+// the thread that holds the model lock; the model must not change while a snapshot
+// is written or loaded.
 
 // The value version every snapshot value carries. A change to a streamed
 // record's layout is a new snapshot format and needs a new number.

@@ -67,11 +67,13 @@ bool LiveSession::loadTransferredSession(
     // transfer brings the whole session into the session's own file, and none of it stays there.
     QString heldFile;
     QString heldCode;
+    SessionCheckState before;
     {
         const QMutexLocker lock(&m_input.InputLock);
         if (defaultDatabaseOpen() && !m_database.inMemory())
             heldFile = m_database.fileName();
         heldCode = m_model.LiveSessionInfo.SessionCode;
+        before = SessionCheckState::take(m_model);
     }
     if (!loadSnapshotBytes(compressed, error, !gap))
         return false;
@@ -96,6 +98,9 @@ bool LiveSession::loadTransferredSession(
     }
     if (heldCode.isEmpty() || heldCode == m_model.LiveSessionInfo.SessionCode)
         emptyLeftProgramFile(heldFile);
+    // The session's run type and track kind came with it, not through a parse pass: the display
+    // template follows them as a pass's checks would have.
+    m_changes.chooseTemplate(before);
     // A copied session is not saved here until it is saved as this workstation's own.
     setSessionUnsaved(true);
     if (fill == RelayFill::Gap)

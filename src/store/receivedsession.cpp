@@ -185,6 +185,9 @@ void StoreReceivedSession(
     QHash<std::pair<QString, int32_t>, const TLapRowStanding *> standings;
     for (const TLapRowStanding &standing : model.RowStandings.Laps)
         standings.insert({standing.Number, standing.Lap}, &standing);
+    QHash<QString, const TCarRowStanding *> carRows;
+    for (const TCarRowStanding &written : model.RowStandings.Further.Cars)
+        carRows.insert(written.Number, &written);
     for (const TCompetitorInfo &car : model.LiveCompetitors) {
         if (car.Number.isEmpty())
             continue;
@@ -204,6 +207,11 @@ void StoreReceivedSession(
             standing.TransponderID = car.TransponderID;
             if (!last)
                 standing.Status = car.Status;
+            // A correction of the last lap since changed the lap and its row, not this one.
+            if (const TCarRowStanding *written = carRows.value(car.Number)) {
+                standing.Status = written->Status;
+                standing.LapStatus = written->LapStatus;
+            }
             laps.writeSessionRow(standing);
         }
         const int64_t last = std::min<int64_t>(car.Laps, car.LapList.length() - 1);
@@ -231,6 +239,7 @@ void StoreReceivedSession(
     if (db.tables().contains(u"FlagTimes"_s)) {
         SessionRowWriter flags(database);
         const double unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
+        const DynArray<TFlagRowStart> &flagStarts = model.RowStandings.Further.FlagStarts;
         for (int64_t k = 0; k < model.FlagPeriods.length(); ++k) {
             const TFlagInfo &period = model.FlagPeriods[k];
             FlagTimesRow row = FlagTimesRowOf(period);
@@ -239,6 +248,16 @@ void StoreReceivedSession(
             row.LeaderLap = period.LeaderLap;
             SetFlagStart(row, info, double(period.StartElapsed) / 1000.0 / unit);
             row.ElapsedTime = period.StartElapsed;
+            // A period the sender's flag record or heartbeat opened has its start in its row
+            // only, until a series heartbeat gives the period one.
+            if (k < flagStarts.length()) {
+                const TFlagRowStart &start = flagStarts[k];
+                if (start.HasElapsedTime || start.HasTOD) {
+                    row.ElapsedTime = start.HasElapsedTime ? std::optional(start.ElapsedTime)
+                                                           : std::nullopt;
+                    row.TOD = start.HasTOD ? std::optional(start.TOD) : std::nullopt;
+                }
+            }
             row.SessionCode = info.SessionCode;
             if (k < model.RowStandings.Flags.length() && model.RowStandings.Flags[k].HasDuration)
                 row.Duration = model.RowStandings.Flags[k].Duration;

@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -194,6 +195,27 @@ bool loadSnapshot(SessionModel &model, const QByteArray &bytes, const SnapshotLo
     if (endPos)
         *endPos = buffer.pos();
     return ok;
+}
+
+// Where a program that knows only the four values, or the fifth as well, stops reading the
+// snapshot; -1 when it cannot read them.
+qint64 endOfKnownValues(const QByteArray &bytes, bool withFifth)
+{
+    QBuffer older;
+    older.setData(bytes);
+    older.open(QIODevice::ReadOnly);
+    TTrackData track;
+    TSessionInfo header;
+    ArrayOfCompetitors cars;
+    ArrayOfFlagInfo flags;
+    TRowStandings standings;
+    if (!TVoskDynamic::ReadFrom(older, track, SessionSnapshotVersion, false)
+        || !TVoskDynamic::ReadFrom(older, header, SessionSnapshotVersion, false)
+        || !TVoskDynamic::ReadFrom(older, cars, SessionSnapshotVersion, false)
+        || !TVoskDynamic::ReadFrom(older, flags, SessionSnapshotVersion, false)
+        || (withFifth && !TVoskDynamic::ReadFrom(older, standings, SessionSnapshotVersion, false)))
+        return -1;
+    return older.pos();
 }
 
 } // namespace
@@ -378,19 +400,7 @@ TEST(SessionSnapshot, RowStandingsFollowTheFourValuesAndAReaderOfFourStopsBefore
     source.RowStandings.Crossings = {TCrossingRowStanding {u"27"_s, u"SF"_s, 200002, 294440, 294440, 1, 8}};
     const QByteArray bytes = saveSnapshot(source);
     EXPECT_TRUE(bytes.startsWith(fourValues));
-
-    QBuffer older;
-    older.setData(bytes);
-    older.open(QIODevice::ReadOnly);
-    TTrackData track;
-    TSessionInfo header;
-    ArrayOfCompetitors cars;
-    ArrayOfFlagInfo flags;
-    ASSERT_TRUE(TVoskDynamic::ReadFrom(older, track, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, header, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, cars, SessionSnapshotVersion, false)
-        && TVoskDynamic::ReadFrom(older, flags, SessionSnapshotVersion, false));
-    EXPECT_EQ(older.pos(), fourValues.size());
+    EXPECT_EQ(endOfKnownValues(bytes, false), fourValues.size());
 
     SessionModel loaded;
     qint64 end = 0;
@@ -463,6 +473,42 @@ TEST(SessionSnapshot, SectionAndFlagRowsComeBackAsTheFeedWroteThem)
     EXPECT_FALSE(loaded.RowStandings.Flags[0].HasDuration);
     EXPECT_TRUE(loaded.RowStandings.Flags[1].HasDuration);
     EXPECT_EQ(loaded.RowStandings.Flags[1].Duration, 12.5);
+}
+
+// What the cars' Session rows and the flag rows' starts were written with follows the fifth
+// value as a sixth: a program that reads five values reads them and stops before it, a snapshot
+// without it loads with none, and one whose sixth value cannot be read keeps the fifth.
+TEST(SessionSnapshot, FurtherStandingsFollowTheFifthValueAndAReaderOfFiveStopsBeforeThem)
+{
+    SessionModel source;
+    populate(source);
+    KeepFlagRowDuration(source, 0, 3.5);
+    const QByteArray fiveValues = saveSnapshot(source);
+    source.RowStandings.Further.Cars = {TCarRowStanding {u"27"_s, u"Running"_s, u"T"_s}};
+    KeepFlagRowStart(source, 1, 1234500.0, std::nullopt);
+    KeepFlagRowStart(source, 1, std::nullopt, 46000.5);
+    const QByteArray bytes = saveSnapshot(source);
+    EXPECT_TRUE(bytes.startsWith(fiveValues));
+    EXPECT_EQ(endOfKnownValues(bytes, true), fiveValues.size());
+
+    SessionModel loaded;
+    ASSERT_TRUE(loadSnapshot(loaded, bytes));
+    EXPECT_TRUE(TVoskDynamic::Compare(loaded.RowStandings.Further, source.RowStandings.Further));
+    ASSERT_EQ(loaded.RowStandings.Further.FlagStarts.length(), 2);
+    EXPECT_FALSE(loaded.RowStandings.Further.FlagStarts[0].HasElapsedTime);
+    const TFlagRowStart &start = loaded.RowStandings.Further.FlagStarts[1];
+    EXPECT_TRUE(start.HasElapsedTime && start.HasTOD);
+    EXPECT_EQ(start.ElapsedTime, 1234500.0);
+    EXPECT_EQ(start.TOD, 46000.5);
+    EXPECT_EQ(saveSnapshot(loaded), bytes);
+
+    for (const QByteArray &session : {fiveValues, bytes.left(bytes.size() - 3)}) {
+        ASSERT_TRUE(loadSnapshot(loaded, session));
+        EXPECT_TRUE(loaded.RowStandings.Further.Cars.isEmpty());
+        EXPECT_TRUE(loaded.RowStandings.Further.FlagStarts.isEmpty());
+        ASSERT_EQ(loaded.RowStandings.Flags.length(), 1);
+        EXPECT_EQ(loaded.RowStandings.Flags[0].Duration, 3.5);
+    }
 }
 
 // The best-time places a session comes with are the standing its sender held and stored in its

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -31,24 +30,15 @@ using test::rowCount;
 using test::TrackWorkstation;
 using test::waitFor;
 
-// The first workstation's file and the reader's hold the same rows in every column, but for
-// two kinds of row whose values no snapshot carries yet; they go once it does:
-// - the Session row of a car whose last lap was invalidated or deleted after the row was
-//   written keeps the status of that moment on the sender (the lap's own row says the
-//   correction, on both);
-// - the FlagTimes row of a flag period that began after the last heartbeat holds the flag
-//   record's start on the sender, while the period in the model has no start until the next
-//   heartbeat.
+// The first workstation's file and the reader's hold the same rows in every column: among
+// them the Session row of a car whose last lap was invalidated or deleted after the row was
+// written (the lap's own row says the correction), and the FlagTimes row of a flag period that
+// a flag record opened after the last series heartbeat (its start is in its row only).
 void expectSameFile(LiveSession &reader, LiveSession &first)
 {
-    static const QRegularExpression notCarried(
-        u"^(Session row \\d+: (Status '(Invalidated|DELETED)'|LapStatus 'I') \\| '[^']*'"
-        "|FlagTimes row \\d+: TOD [0-9.]+ \\| [0-9.]+, ElapsedTime 0 \\| \\d+)$"_s);
-    QStringList differences
-        = CompareSessionDatabases(reader.sessionDatabaseFile(), first.sessionDatabaseFile(), 10)
-              .differences;
-    differences.removeIf([](const QString &line) { return notCarried.match(line).hasMatch(); });
-    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+    const SessionComparison comparison
+        = CompareSessionDatabases(reader.sessionDatabaseFile(), first.sessionDatabaseFile(), 10);
+    EXPECT_TRUE(comparison.same()) << comparison.differences.join(u'\n').toStdString();
     EXPECT_EQ(carLaps(reader), carLaps(first));
 }
 
@@ -134,8 +124,9 @@ TEST(RelayHandover, SnapshotAndLiveLinesMeetAtOneLineAtEveryMoment)
 }
 
 // A reader whose first connection comes while the race runs takes the session so far by
-// itself: at the finish its own file holds the race as the first workstation's does, and its
-// program's file holds nothing of it.
+// itself: at the finish its own file holds the race as the first workstation's does, its
+// program's file holds nothing of it, and it shows the race in the race's display template, as
+// the first workstation does.
 TEST(RelayHandover, ReaderThatJoinsDuringTheRaceEndsWithTheWholeRace)
 {
     TrackWorkstation first;
@@ -155,6 +146,8 @@ TEST(RelayHandover, ReaderThatJoinsDuringTheRaceEndsWithTheWholeRace)
     EXPECT_EQ(rowCount(file, u"Competitors"_s),
         rowCount(first.reader.live.sessionDatabaseFile(), u"Competitors"_s));
     expectSameFile(reader.live, first.reader.live);
+    EXPECT_FALSE(first.reader.events.loaded().empty());
+    EXPECT_EQ(reader.events.loaded(), first.reader.events.loaded());
 }
 
 // A workstation that decoded part of a race without its header kept those rows in the

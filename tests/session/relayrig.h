@@ -30,6 +30,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -68,6 +69,33 @@ inline std::string carLaps(LiveSession &live)
     return cars.join(u' ').toStdString();
 }
 
+// A workstation's events that keep the display templates its feed checks loaded, in order, as
+// a program whose "Auto" is checked and whose template items start unchecked.
+class TemplateKeepingEvents : public HeadlessSessionEvents
+{
+public:
+    using HeadlessSessionEvents::HeadlessSessionEvents;
+    bool templateChecked(DisplayTemplate kind) override
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        return !m_loaded.empty() && m_loaded.back() == kind;
+    }
+    void loadTemplate(DisplayTemplate kind) override
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_loaded.push_back(kind);
+    }
+    std::vector<DisplayTemplate> loaded()
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        return m_loaded;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<DisplayTemplate> m_loaded;
+};
+
 // A workstation whose intake reads a timing server or another one's relay on this machine, its
 // program log kept.
 struct RelayReader
@@ -89,7 +117,7 @@ struct RelayReader
     QTemporaryDir dir;
     std::mutex mutex;
     QStringList lines;
-    HeadlessSessionEvents events {[this](const QString &line) {
+    TemplateKeepingEvents events {[this](const QString &line) {
         const std::lock_guard<std::mutex> guard(mutex);
         lines << line;
     }};
