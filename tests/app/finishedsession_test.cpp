@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -154,8 +155,14 @@ TEST_F(FinishedSession, RunningOrderShowsTheFieldLiveAndRestored)
     displayTurns();
     const QSet<QString> field = liveCars();
     ASSERT_EQ(field.size(), 12);
-    const QSet<QString> live = carsAmong(columnTexts(*grid->model(), u"Nr"_s));
-    EXPECT_EQ(live, field) << "live";
+    // The order as the cars crossed the line at the end, each with its flag mark.
+    const QStringList live = columnTexts(*grid->model(), u"Nr"_s);
+    EXPECT_EQ(carsAmong(live), field) << "live: " << live.join(u", "_s).toStdString();
+    QHash<QString, QStringList> liveGrid;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        liveGrid[title] = columnTexts(*grid->model(), title);
+    }
 
     window().menus().item(u"mnuNew"_s)->trigger();
     displayTurns();
@@ -163,7 +170,15 @@ TEST_F(FinishedSession, RunningOrderShowsTheFieldLiveAndRestored)
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
     showOnItsOwn(u"frmRunningOrder"_s);
     displayTurns();
-    EXPECT_EQ(carsAmong(columnTexts(*grid->model(), u"Nr"_s)), live) << "restored";
+    const QStringList back = columnTexts(*grid->model(), u"Nr"_s);
+    EXPECT_EQ(back, live) << "restored: " << back.join(u", "_s).toStdString();
+    // and every other column of every row as it stood live.
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(columnTexts(*grid->model(), title).join(u" | "_s).toStdString(),
+            liveGrid.value(title).join(u" | "_s).toStdString())
+            << "column " << title.toStdString();
+    }
 }
 
 // The four reports of a race applied through the importer: the docked pit windows list its cars
@@ -184,8 +199,9 @@ TEST_F(FinishedSession, AppliedImportShowsItsCarsAndItsClockInEveryWindow)
     ASSERT_NE(pitGrid, nullptr);
     displayTurns();
 
-    EXPECT_EQ(carsAmong(columnTexts(*pitGrid->model(), u"Nr"_s)),
-        (QSet<QString> {u"3"_s, u"7"_s, u"12"_s}));
+    const QStringList pitCars = columnTexts(*pitGrid->model(), u"Nr"_s);
+    EXPECT_EQ(carsAmong(pitCars), (QSet<QString> {u"3"_s, u"7"_s, u"12"_s}))
+        << pitCars.join(u", "_s).toStdString();
     const QString chartTime = captionTime(lapChart->windowTitle());
     EXPECT_FALSE(chartTime.isEmpty()) << lapChart->windowTitle().toStdString();
     EXPECT_NE(chartTime, u"0.000"_s);
@@ -195,5 +211,7 @@ TEST_F(FinishedSession, AppliedImportShowsItsCarsAndItsClockInEveryWindow)
 
 } // namespace
 } // namespace vantrel
+
+
 
 
