@@ -209,9 +209,35 @@ TEST_F(FinishedSession, AppliedImportShowsItsCarsAndItsClockInEveryWindow)
         << lapTimes->windowTitle().toStdString();
 }
 
+// The scoreboard's time-to-go pair of a finished race reads as it read live at the end, after a
+// replay of the race's log from the Replay menu and after Restore Session of its file.
+TEST_F(FinishedSession, ScoreboardReadsTheFinishAsLiveAfterAReplayAndARestore)
+{
+    const QString log = QStringLiteral(VANTREL_DEMO_RACE);
+    const auto timeToGo = [this]() -> QString {
+        QWidget *scoreboard = showOnItsOwn(u"F7"_s);
+        if (!scoreboard)
+            return u"no scoreboard"_s;
+        displayTurns();
+        const auto *caption = scoreboard->findChild<QLabel *>(u"labTimeToGo"_s);
+        const auto *value = scoreboard->findChild<QLabel *>(u"valTimeToGo"_s);
+        if (!caption || !value)
+            return u"no time to go"_s;
+        return caption->text() + u": "_s + value->text();
+    };
+    feed(log);
+    const QString live = timeToGo();
+    // The demo is a race run on laps, finished: its laps to go, not a time.
+    EXPECT_EQ(live.toStdString(), "Laps To Go: 0");
+
+    EXPECT_TRUE(test::ReplayThroughTheMenu(window(), log, u"50"_s));
+    EXPECT_EQ(timeToGo().toStdString(), live.toStdString()) << "after the replay";
+
+    const QString restored = test::ReplayAndRestore(window(), log, m_dir.filePath(u"restored"_s));
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    EXPECT_EQ(timeToGo().toStdString(), live.toStdString()) << "after the restore";
+}
+
 } // namespace
 } // namespace vantrel
-
-
-
 
