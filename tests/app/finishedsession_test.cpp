@@ -9,6 +9,7 @@
 #include "shell/mainwindowui.h"
 
 #include "support/demorestore.h"
+#include "support/lookimage.h"
 #include "support/simrace.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,7 @@ TEST_F(FinishedSession, RunningOrderShowsTheFieldLiveAndRestored)
     displayTurns();
     const QStringList back = columnTexts(*grid->model(), u"Nr"_s);
     EXPECT_EQ(back, live) << "restored: " << back.join(u", "_s).toStdString();
+    test::SaveImageToLookAt(runningOrder->grab().toImage(), u"restored-oval-running-order.png"_s);
     // and every other column of every row as it stood live.
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
         const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
@@ -202,6 +204,8 @@ TEST_F(FinishedSession, AppliedImportShowsItsCarsAndItsClockInEveryWindow)
     const QStringList pitCars = columnTexts(*pitGrid->model(), u"Nr"_s);
     EXPECT_EQ(carsAmong(pitCars), (QSet<QString> {u"3"_s, u"7"_s, u"12"_s}))
         << pitCars.join(u", "_s).toStdString();
+    test::SaveImageToLookAt(pitWindows->grab().toImage(), u"imported-pit-windows.png"_s);
+    test::SaveImageToLookAt(lapTimes->grab().toImage(), u"imported-lap-times.png"_s);
     const QString chartTime = captionTime(lapChart->windowTitle());
     EXPECT_FALSE(chartTime.isEmpty()) << lapChart->windowTitle().toStdString();
     EXPECT_NE(chartTime, u"0.000"_s);
@@ -214,7 +218,7 @@ TEST_F(FinishedSession, AppliedImportShowsItsCarsAndItsClockInEveryWindow)
 TEST_F(FinishedSession, ScoreboardReadsTheFinishAsLiveAfterAReplayAndARestore)
 {
     const QString log = QStringLiteral(VANTREL_DEMO_RACE);
-    const auto timeToGo = [this]() -> QString {
+    const auto timeToGo = [this](const QString &when) -> QString {
         QWidget *scoreboard = showOnItsOwn(u"F7"_s);
         if (!scoreboard)
             return u"no scoreboard"_s;
@@ -223,19 +227,21 @@ TEST_F(FinishedSession, ScoreboardReadsTheFinishAsLiveAfterAReplayAndARestore)
         const auto *value = scoreboard->findChild<QLabel *>(u"valTimeToGo"_s);
         if (!caption || !value)
             return u"no time to go"_s;
+        test::SaveImageToLookAt(
+            scoreboard->grab().toImage(), u"finished-scoreboard-"_s + when + u".png"_s);
         return caption->text() + u": "_s + value->text();
     };
     feed(log);
-    const QString live = timeToGo();
+    const QString live = timeToGo(u"live"_s);
     // The demo is a race run on laps, finished: its laps to go, not a time.
     EXPECT_EQ(live.toStdString(), "Laps To Go: 0");
 
     EXPECT_TRUE(test::ReplayThroughTheMenu(window(), log, u"50"_s));
-    EXPECT_EQ(timeToGo().toStdString(), live.toStdString()) << "after the replay";
+    EXPECT_EQ(timeToGo(u"replayed"_s).toStdString(), live.toStdString()) << "after the replay";
 
     const QString restored = test::ReplayAndRestore(window(), log, m_dir.filePath(u"restored"_s));
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
-    EXPECT_EQ(timeToGo().toStdString(), live.toStdString()) << "after the restore";
+    EXPECT_EQ(timeToGo(u"restored"_s).toStdString(), live.toStdString()) << "after the restore";
 }
 
 } // namespace
