@@ -9,6 +9,7 @@
 #include "model/competitorregistry.h"
 #include "model/importedlaps.h"
 #include "model/lapchart.h"
+#include "model/replayview.h"
 #include "model/sortedorders.h"
 #include "model/standings.h"
 #include "model/teamcar.h"
@@ -562,6 +563,9 @@ void TfrmCSVImporter::finishApply()
         // the end of the session the reports hold.
         RetextStandingsGaps(model, session.resultsDigits());
         SetImportedSessionClock(model);
+        // The windows drawn at the change below read the view: it shows the header as it is
+        // now, the clock just set among it, not the copy taken when the apply began.
+        ApplyViewSwitch(model);
         if (db.isValid())
             WriteSessionTables(model, db, toDayNumber(QDateTime::currentDateTime()));
 

@@ -210,6 +210,31 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
     }
 }
 
+// The session's start time of day, once a crossing or a passage has told it, goes into the
+// session's header row, which the run record wrote before it was known.
+void writeStartTime(SessionRecordContext &context)
+{
+    const TSessionInfo &s = context.session().LiveSessionInfo;
+    if (s.StartTime <= 0) {
+        // A new session starts its header without one.
+        context.StartTimeWritten = 0;
+        return;
+    }
+    if (s.StartTime == context.StartTimeWritten && s.SessionCode == context.StartTimeCode)
+        return;
+    SessionRows *rows = context.rows();
+    if (!rows || s.SessionCode.isEmpty())
+        return;
+    try {
+        rows->writeSessionStartTime(s.SessionCode, s.StartTime);
+        context.StartTimeWritten = s.StartTime;
+        context.StartTimeCode = s.SessionCode;
+    } catch (const std::exception &e) {
+        context.gear.logLine(
+            u"*** SessionInfo start time not written: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
@@ -280,6 +305,7 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         // What was applied before the fault stays; the heartbeat still counts as arrived.
         gear.logLine(u"*** Error in $H record: "_s + QString::fromUtf8(e.what()));
     }
+    writeStartTime(context);
     context.LastHeartbeatTime = context.now();
     gear.HeartbeatSeen = true;
 }

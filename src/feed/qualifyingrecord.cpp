@@ -1,13 +1,16 @@
 #include "feed/qualifyingrecord.h"
 
 #include "common/textutils.h"
+#include "common/timetext.h"
 #include "feed/feednumbers.h"
 #include "feed/feedtext.h"
 #include "feed/qualifyingstatus.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
+#include "platform/checked.h"
 #include "platform/win1252.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -255,6 +258,9 @@ void Qualifying::writeRow()
     row.QTime = c.QTotalTime;
     row.QLaps = c.QLaps;
     row.QStatus = m_statusCode;
+    const int32_t unit = std::max(m_model.LiveSessionInfo.TimeUnit, 1);
+    row.TimeBLeader = checkedMul(TimeTextToMs(c.Diff), unit);
+    row.TimeBPrec = checkedMul(TimeTextToMs(c.Gap), unit);
     row.TimeStamp = QDateTime::currentDateTime();
     rows->writeQualifyingRow(row);
 }

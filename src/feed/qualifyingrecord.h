@@ -32,6 +32,10 @@ struct QualifyingSessionRow
     int32_t QTime = 0;
     int32_t QLaps = 0;
     int32_t QStatus = -1; // the status code, -1 when the record gave none
+    // The gaps to the leader and to the car ahead the record gave, in model time units (0 for
+    // none): the row keeps the gaps last sent, which the cars show.
+    int32_t TimeBLeader = 0;
+    int32_t TimeBPrec = 0;
     QDateTime TimeStamp; // local time of writing
 };
 

@@ -48,6 +48,10 @@ struct SessionRecordContext
     double LastHeartbeatTime = 0;
     double LastSeriesHeartbeatTime = 0;
     bool clockWarned = false;
+    // The session start time last written to the session's header row, and that session's code;
+    // 0 until one is known.
+    int32_t StartTimeWritten = 0;
+    QString StartTimeCode;
 
     SessionModel &session() const;
     double now() const;

@@ -69,6 +69,9 @@ public:
     virtual void updateLastFlagTimesRow(int64_t period, const FlagTimesRow &row) = 0;
     // Updates the row of row.SessionCode (exact match), or inserts one.
     virtual void writeSessionInfoRow(const SessionInfoRow &row) = 0;
+    // Sets the StartTime column (the start's time of day in model units) of the SessionInfo row
+    // of sessionCode (exact match); nothing without such a row.
+    virtual void writeSessionStartTime(const QString &sessionCode, int32_t startTime) = 0;
 };
 
 } // namespace vantrel

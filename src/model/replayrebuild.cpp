@@ -232,24 +232,11 @@ bool rebuildCar(
             car.Status = u"Active"_s;
             const DynArray<TCrossingInfo> crossings
                 = n + 1 < laps.length() ? laps[n + 1].Crossings : DynArray<TCrossingInfo>();
-            int64_t j = crossings.high();
-            while (j >= 0 && (crossings[j].ElapsedTime == 0 || crossings[j].ElapsedTime >= target))
-                --j;
-            const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
-            if (j < 0 || j >= lines.length()) {
+            const TCrossingInfo *crossing = PlaceCarAtLastCrossing(model, car, crossings, target);
+            if (!crossing)
                 crossingFound = false;
-            } else {
-                const TCrossingInfo &crossing = crossings[j];
-                car.Telemetry.LastLineIndex = int32_t(j);
-                car.Telemetry.TrackLineIndex = FindOrAddTimeLine(model, lines[j].TrackLine, false);
-                car.Telemetry.LastLineName = lines[j].Name;
-                car.LastLineElapsed = crossing.ElapsedTime;
-                car.Telemetry.LastLineTime = int32_t(crossing.ElapsedTime);
-                car.GapOnTrack = int32_t(crossing.GapOnTrack);
-                car.Telemetry.String384 = crossing.TrackStatus;
-                if (crossing.CrossingStatus == u"P"_s)
-                    car.Status = u"In Pit"_s;
-            }
+            else if (crossing->CrossingStatus == u"P"_s)
+                car.Status = u"In Pit"_s;
         } else {
             car.Status = live.Status;
         }

@@ -2,6 +2,7 @@
 
 #include "common/timetext.h"
 #include "model/orderinsertion.h"
+#include "model/tracklookups.h"
 #include "platform/checked.h"
 
 #include <algorithm>
@@ -245,6 +246,26 @@ void FormatGapOnTrack(const SessionModel &model, TCompetitorInfo &car)
     else if (gap < 500 * unit)
         text.prepend(u'*');
     car.GapOnTrackText = text;
+}
+
+const TCrossingInfo *PlaceCarAtLastCrossing(SessionModel &model, TCompetitorInfo &car,
+    const DynArray<TCrossingInfo> &crossings, int64_t before)
+{
+    int64_t j = crossings.high();
+    while (j >= 0 && (crossings[j].ElapsedTime == 0 || crossings[j].ElapsedTime >= before))
+        --j;
+    const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    if (j < 0 || j >= lines.length())
+        return nullptr;
+    const TCrossingInfo &crossing = crossings[j];
+    car.Telemetry.LastLineIndex = int32_t(j);
+    car.Telemetry.TrackLineIndex = FindOrAddTimeLine(model, lines[j].TrackLine, false);
+    car.Telemetry.LastLineName = lines[j].Name;
+    car.LastLineElapsed = crossing.ElapsedTime;
+    car.Telemetry.LastLineTime = int32_t(crossing.ElapsedTime);
+    car.GapOnTrack = int32_t(crossing.GapOnTrack);
+    car.Telemetry.String384 = crossing.TrackStatus;
+    return &crossing;
 }
 
 void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource source)

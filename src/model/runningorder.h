@@ -26,6 +26,14 @@ namespace vantrel {
 // cannot be written.
 void FormatGapOnTrack(const SessionModel &model, TCompetitorInfo &car);
 
+// Puts the car at its crossing furthest round the lap among crossings (one lap's crossings,
+// indexed by timing line) that came before the elapsed time before: its last line and track
+// line, the time it crossed, its gap on track and the track status it crossed under, as the
+// feed's crossing left them. Returns that crossing, or null (the car left as it was) when the
+// lap holds none before that time.
+const TCrossingInfo *PlaceCarAtLastCrossing(SessionModel &model, TCompetitorInfo &car,
+    const DynArray<TCrossingInfo> &crossings, int64_t before);
+
 // Rebuilds the running order of one copy of the session: the track order of
 // its cars on track (further round the lap first, then the earlier crossing),
 // its pit-lane order (by timing line, or by pit-in time with mergePitLane),

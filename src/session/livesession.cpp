@@ -257,6 +257,12 @@ void LiveSession::openDatabase(const QString &fileName, bool inMemory)
     reportRefusedEmptying();
 }
 
+void LiveSession::openWaitingDatabase(const QString &fileName, bool inMemory)
+{
+    openDatabase(fileName, inMemory);
+    m_defaultDatabaseFile = m_database.fileName();
+}
+
 void LiveSession::reportRefusedEmptying()
 {
     const QString refused = m_database.emptyingRefused();

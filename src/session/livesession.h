@@ -175,6 +175,14 @@ public:
     // Opens fileName as the session database, every table empty (a file whose tables cannot be
     // emptied is kept, and a new one beside it opened). A new session opens a file of its own.
     void openDatabase(const QString &fileName, bool inMemory);
+    // Opens fileName as openDatabase does, as the file where the rows wait until a session's own
+    // header names its file, as in the program's own database (the replayer's file named after
+    // its log). A session that never names its file stays in it.
+    void openWaitingDatabase(const QString &fileName, bool inMemory);
+    // Removes the file openWaitingDatabase opened once every session it held went on into a
+    // file of its own, so that it holds no row; a file that holds rows, or is the open one,
+    // stays.
+    void dropEmptyWaitingDatabase();
     QString sessionDatabaseFile() const { return m_database.fileName(); }
 
     // The program's database at start-up: the previous run's file is moved aside

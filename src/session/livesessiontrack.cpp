@@ -149,12 +149,14 @@ bool deleteHeaderRows(const QString &file, const QString &code)
 }
 
 // A closed file holds a row of some session (true when it cannot be read: it is left alone).
-bool fileHoldsSession(const QString &file)
+// Read-only by default; a check that writing may follow opens the file for writing, so that its
+// write-ahead files go when the check's connection closes.
+bool fileHoldsSession(const QString &file,
+    const QString &options = u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s)
 {
     if (!QFileInfo::exists(file))
         return false;
-    return onOwnConnection(file, u"vantrel-holding-check"_s,
-        u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s, true, [](QSqlDatabase &db) {
+    return onOwnConnection(file, u"vantrel-holding-check"_s, options, true, [](QSqlDatabase &db) {
             const QStringList tables = db.tables();
             for (const TableDef &def : sessionTableDefs()) {
                 if (!tables.contains(def.name))
@@ -309,6 +311,18 @@ void LiveSession::dropLeftHoldingFile(const QString &file)
         if (!base.at(i).isDigit())
             return;
     }
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s, QString()}) {
+        if (QFileInfo::exists(file + suffix) && !QFile::remove(file + suffix))
+            log(u"*** The empty session database "_s + file + suffix + u" could not be removed"_s);
+    }
+}
+
+void LiveSession::dropEmptyWaitingDatabase()
+{
+    const QString file = m_defaultDatabaseFile;
+    if (file.isEmpty() || sameFile(file, m_database.fileName())
+        || fileHoldsSession(file, u"QSQLITE_BUSY_TIMEOUT=5000"_s))
+        return;
     for (const QString &suffix : {u"-wal"_s, u"-shm"_s, QString()}) {
         if (QFileInfo::exists(file + suffix) && !QFile::remove(file + suffix))
             log(u"*** The empty session database "_s + file + suffix + u" could not be removed"_s);

@@ -34,6 +34,8 @@ void QualifyingRowWriter::writeQualifyingRow(const QualifyingSessionRow &row)
     table.setValue(u"QTime"_s, row.QTime);
     table.setValue(u"QLaps"_s, row.QLaps);
     table.setValue(u"QStatus"_s, row.QStatus);
+    table.setValue(u"TimeBLeader"_s, row.TimeBLeader);
+    table.setValue(u"TimeBPrec"_s, row.TimeBPrec);
     table.setValue(u"TimeStamp"_s, row.TimeStamp);
     table.post();
     transaction.commit();

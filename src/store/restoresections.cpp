@@ -240,6 +240,12 @@ void RestoreSectionTimes(RestoreContext &context, int32_t carIndex)
         restoreLap(context, carIndex, n, rows);
         ++context.lapsDone;
     }
+    // The lap the car was on when the session was stored: its passages and crossings so far are
+    // where the session left the car, as they stood live.
+    const int32_t running = laps + 1;
+    if (running <= MaxFeedLaps
+        && (rows.sectionRowsByLap.contains(running) || rows.crossingRowsByLap.contains(running)))
+        restoreLap(context, carIndex, running, rows);
 }
 
 } // namespace vantrel

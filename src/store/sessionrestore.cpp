@@ -8,6 +8,7 @@
 #include "model/lapchart.h"
 #include "model/lapvalidity.h"
 #include "model/listsorting.h"
+#include "model/runningorder.h"
 #include "model/sessionclock.h"
 #include "model/sessioninfotables.h"
 #include "model/sessionmodel.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -421,6 +423,24 @@ void settleCar(RestoreContext &context, int32_t carIndex)
     }
 }
 
+// Each car where its last stored crossing left it, and the running order they make: the
+// running order and the track map start from where the session ended, as they stood live.
+void placeCarsAtTheirLastCrossing(SessionModel &model)
+{
+    constexpr int64_t AnyTime = std::numeric_limits<int64_t>::max();
+    for (TCompetitorInfo &car : model.LiveCompetitors) {
+        // On the lap after its last completed one; the running order works out whether a car
+        // without a completed lap has started.
+        if (car.Laps >= 1)
+            car.CurrentLap = car.Laps + 1;
+        for (int64_t lap = car.LapList.high(); lap >= 0; --lap) {
+            if (PlaceCarAtLastCrossing(model, car, car.LapList[lap].Crossings, AnyTime))
+                break;
+        }
+    }
+    UpdateRunningOrder(model, false, ViewSource::Live);
+}
+
 // Flag periods past this count are not read: no session has nearly as many.
 constexpr qsizetype MaxRestoredFlagPeriods = 100000;
 
@@ -585,6 +605,7 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
     // The stored laps keep no fuel: counted again over the restored laps, their flags and their
     // pit-in crossings, as each lap's record counted it live.
     RecountLapFuel(model);
+    placeCarsAtTheirLastCrossing(model);
 
     // The recompute works on the viewed field; it is pointed at the live one for the call.
     const ArrayOfCompetitors view = model.ViewCompetitors;

@@ -201,4 +201,14 @@ void SessionRowWriter::writeSessionInfoRow(const SessionInfoRow &row)
         update(db, u"SessionInfo"_s, columns, found);
 }
 
+void SessionRowWriter::writeSessionStartTime(const QString &sessionCode, int32_t startTime)
+{
+    const QSqlDatabase db = m_database.connection();
+    const qint64 found = findRow(db,
+        u"SELECT \"IDX\" FROM \"SessionInfo\" WHERE \"SessionCode\" = ? ORDER BY \"IDX\" LIMIT 1"_s,
+        {CutToColumnWidth(sessionCode, 4)});
+    if (found >= 0)
+        update(db, u"SessionInfo"_s, {{u"StartTime"_s, startTime}}, found);
+}
+
 } // namespace vantrel

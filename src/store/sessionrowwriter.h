@@ -25,6 +25,7 @@ public:
     void insertFlagTimesRow(int64_t period, const FlagTimesRow &row) override;
     void updateLastFlagTimesRow(int64_t period, const FlagTimesRow &row) override;
     void writeSessionInfoRow(const SessionInfoRow &row) override;
+    void writeSessionStartTime(const QString &sessionCode, int32_t startTime) override;
 
     // One flag period's FlagTimes row as a period kept by its start time writes it: only
     // these three columns.

@@ -817,7 +817,8 @@ void TfrmCustomWindow::FormEndDock(QWidget *target)
 void TfrmCustomWindow::mnuUnDockClick()
 {
     const QPoint at = mapToGlobal(QPoint(0, 0));
-    setParent(nullptr, clockFlags(false));
+    // Floating again, it is the main window's, as a clock the menu adds: it closes with it.
+    setParent(&m_main, clockFlags(false));
     menuItem(u"mnuHideBorders"_s)->setChecked(false);
     move(at);
     show();
@@ -945,7 +946,8 @@ void AttachClockWindows(TfrmMain &main, WindowRegistry &registry)
         QObject::connect(
             test, &QAction::triggered, &main, [&main] { clocksFollowDockedMap(main); });
     WindowFamilyHooks family;
-    family.create = [&main](QWidget *) -> QWidget * { return new TfrmCustomWindow(main, nullptr); };
+    family.create
+        = [&main](QWidget *owner) -> QWidget * { return new TfrmCustomWindow(main, owner); };
     family.loadSettings = [](QWidget *window, const IniFile &ini, const QString &) {
         if (auto *clock = qobject_cast<TfrmCustomWindow *>(window))
             clock->LoadSettings(&ini);

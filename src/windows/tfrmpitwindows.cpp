@@ -307,8 +307,6 @@ void TfrmPitWindows::UpdatePitStops()
         const QMutexLocker lock(&session.input().InputLock);
         result = vantrel::UpdatePitStops(session.model(), m_table, o, s, m_fuelEconomy);
     }
-    if (!result.Drawn)
-        return;
     if (result.CheckShowAllCars)
         item(u"mnuShowAllPitWindows"_s)->setChecked(true);
     m_lastPicture = std::move(result.Picture);

@@ -168,7 +168,6 @@ TEST(PitWindowsFuel, CarOnLap30ShowsFuelNextStopAndItsWindows)
     PitRace race;
     const int32_t c = race.addCar(u"7"_s, 30, 14);
     const PitWindowsResult result = race.refresh();
-    ASSERT_TRUE(result.Drawn);
     EXPECT_EQ(race.cell(0, 4), u"11.1 g"_s);
     EXPECT_EQ(race.cell(0, 5), u"54 (3)"_s);
     EXPECT_EQ(PitRace::windows(result, 0), (Bars {{50, 54}, {90, 94}, {130, 134}}));
@@ -275,6 +274,37 @@ TEST(PitWindowsTable, StopsNewestFirstAndTheirTotal)
     EXPECT_EQ(race.cell(0, 10), u"20(20)"_s);
     EXPECT_EQ(race.cell(0, 11), u"35.000"_s);
     EXPECT_EQ(race.cell(0, 12), QString());
+}
+
+// A race whose track length is unknown (reports imported without one): its cars, stops, totals
+// and fuel are listed, and nothing that counts laps of the track is.
+TEST(PitWindowsTable, RaceWithoutATrackLengthListsItsCarsAndTheirStops)
+{
+    PitRace race;
+    race.model.LiveSessionInfo.TrackLength = 0;
+    const int32_t c = race.addCar(u"7"_s, 40, 20);
+    figures(race.car(c));
+    race.addCar(u"12"_s, 39, 0);
+    TSectionTimes s;
+    s.Lap = 20;
+    s.SectionTime = 35000;
+    s.ElapsedTime = 1200000;
+    race.car(c).PitLanePassages.append(s);
+    race.model.TeamCarInfo = race.car(c);
+    race.settings.DefaultFuelCapacity = 18.5;
+    const PitWindowsResult result = race.refresh();
+    ASSERT_EQ(race.table.Cells.rowCount(), 2);
+    EXPECT_EQ(race.cell(0, 1), u"7"_s);
+    EXPECT_EQ(race.cell(1, 1), u"12"_s);
+    EXPECT_EQ(race.cell(0, 6), u"20(20)"_s);
+    EXPECT_EQ(race.cell(0, 7), u"35.000"_s);
+    EXPECT_EQ(race.cell(0, 3), u"35.000"_s);
+    EXPECT_FALSE(race.cell(0, 4).isEmpty());
+    EXPECT_EQ(race.cell(0, 5), QString());
+    EXPECT_EQ(race.table.Cells.columnCount(), 8);
+    EXPECT_TRUE(PitRace::windows(result, 0).empty());
+    EXPECT_EQ(PitRace::markers(result, 0), (std::vector<int32_t> {41}));
+    EXPECT_EQ(result.Picture.Axis.LapsPerTank, 0);
 }
 
 TEST(PitWindowsTable, PracticeFillsNamesAndStopsOnly)

@@ -319,6 +319,27 @@ TEST_F(SessionStatusTest, SystemClockOnlyForAStartOfTheLastThirtyDays)
     EXPECT_EQ(live().TimeOfDayText, u"9:00:00"_s);
 }
 
+// With the feed gone quiet the clock texts are worked out from the elapsed time: a session with a
+// scheduled duration counts its time down to 0, one without keeps the "0" of no time limit.
+TEST_F(SessionStatusTest, QuietFeedKeepsTheTimeToGoOfASessionWithoutADuration)
+{
+    input.Options.FeedConnected = false;
+    live().StartDateTime = 46000.5;
+    live().Decimals = 4;
+    live().ElapsedSeconds = 1000;
+    live().TimeToGoText = u"0"_s;
+    struct Case
+    {
+        double duration;
+        const char16_t *timeToGo;
+    };
+    for (const Case c : {Case {0, u"0"}, Case {1200, u"3:20.0000"}, Case {900, u"0.0000"}}) {
+        live().ScheduledDuration = c.duration;
+        refresh();
+        EXPECT_EQ(live().TimeToGoText, QString::fromUtf16(c.timeToGo)) << c.duration;
+    }
+}
+
 TEST_F(SessionStatusTest, SessionTimeCountsFromTheScheduledStart)
 {
     input.Options.SessionTime = true;

@@ -157,6 +157,33 @@ protected:
         return orders;
     }
 
+    // The gap columns of every grid that shows them, by window and column.
+    std::map<QString, QStringList> gapColumns()
+    {
+        std::map<QString, QStringList> found;
+        const auto add = [&found](const QString &name, const QAbstractItemModel &model) {
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const QString title = model.headerData(c, Qt::Horizontal).toString().trimmed();
+                if (title != u"Gap"_s && title != u"Diff"_s)
+                    continue;
+                QStringList texts;
+                for (int r = 0; r < model.rowCount(); ++r)
+                    texts << model.index(r, c).data().toString().trimmed();
+                found[name + u' ' + title] = texts;
+            }
+        };
+        add(u"main grid"_s, *m_window->ui().sgdSessionResults->model());
+        for (const QString &className : WindowRegistry::StartupOrder()) {
+            QWidget *window = m_window->startupWindow(WindowRegistry::FormName(className));
+            if (!window || !window->isVisible())
+                continue;
+            const QList<QAbstractItemModel *> models = window->findChildren<QAbstractItemModel *>();
+            for (qsizetype m = 0; m < models.size(); ++m)
+                add(className + QString::number(m), *models[m]);
+        }
+        return found;
+    }
+
     QTemporaryDir m_dir;
     WindowRegistry m_registry;
     std::unique_ptr<TfrmMain> m_window;
@@ -206,6 +233,8 @@ TEST_F(QualifyingOrder, EveryWindowRanksByQualifyingRankLiveAndRestored)
         }
     };
     expectRanked("live");
+    const std::map<QString, QStringList> liveGaps = gapColumns();
+    ASSERT_FALSE(liveGaps.empty());
 
     const QString restored = test::ReplayAndRestore(*m_window, log, m_dir.filePath(u"out"_s));
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
@@ -216,6 +245,13 @@ TEST_F(QualifyingOrder, EveryWindowRanksByQualifyingRankLiveAndRestored)
     EXPECT_EQ(back.trackStatus, live.trackStatus);
     EXPECT_EQ(back.state, live.state);
     expectRanked("restored");
+    // The gaps as the cars showed them live (the qualifying record sent none here).
+    for (const auto &[column, texts] : gapColumns()) {
+        const auto live = liveGaps.find(column);
+        ASSERT_NE(live, liveGaps.end()) << column.toStdString();
+        EXPECT_EQ(texts.join(u" | "_s).toStdString(), live->second.join(u" | "_s).toStdString())
+            << "restored " << column.toStdString();
+    }
 }
 
 } // namespace

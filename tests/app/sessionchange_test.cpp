@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -92,14 +91,6 @@ protected:
 
     void TearDown() override
     {
-        // An added clock has no owner: it would outlive the session its timer reads.
-        QList<QPointer<QWidget>> clocks;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (!widget->parent() && widget->inherits("vantrel::TfrmCustomWindow"))
-                clocks << widget;
-        }
-        for (const QPointer<QWidget> &clock : std::as_const(clocks))
-            delete clock.data();
         if (m_window) {
             delete m_window->startupWindow(u"frmTavrinModule"_s);
             m_window->setBridgeHooks({}, {}, {});

@@ -47,6 +47,7 @@ struct HeaderRow
     qint64 startTime = 0; // the reports' start
     QString track;
     bool started = false; // a start time, as the feed's (StartDateTime) or the reports' (StartTime)
+    bool startTimeOfDay = false; // StartTime, the start's time of day, is stored
 };
 
 // What one session file holds: its header rows and the codes of every row of every table.
@@ -93,7 +94,7 @@ SessionFile readSessionFile(const QString &path)
                     file.header.append({header.value(0).toString(), header.value(1).toString(),
                         header.value(2).toString(), header.value(3).toString(),
                         header.value(4).toLongLong(), header.value(5).toString(),
-                        header.value(6).toBool()});
+                        header.value(6).toBool(), !header.value(4).isNull()});
             }
             db.close();
         }
@@ -186,6 +187,7 @@ protected:
             EXPECT_FALSE(header.track.isEmpty()) << name << ": the header has no track";
             EXPECT_FALSE(header.runType.isEmpty()) << name << ": the header has no run type";
             EXPECT_TRUE(header.started) << name << ": the header has no start time";
+            EXPECT_TRUE(header.startTimeOfDay) << name << ": the header has no StartTime";
             const QString live = SanitizeName(header.event + u'_' + header.code);
             const QString imported
                 = SanitizeName(header.event + u'_' + header.runName + u'_' + header.code);

@@ -70,6 +70,13 @@ public:
         }
         sessionRows.push_back(row);
     }
+    void writeSessionStartTime(const QString &sessionCode, int32_t startTime) override
+    {
+        for (SessionInfoRow &existing : sessionRows) {
+            if (existing.SessionCode == sessionCode)
+                existing.StartTime = startTime;
+        }
+    }
 };
 
 // A decoder on a fresh model with the session records' context, its clock at noon of

@@ -396,7 +396,8 @@ TEST_F(BridgeGrids, APitStopShowsFromThePitInLine)
     m.ViewScoreboard = m.OverallScoreboard;
     m.ViewSessionInfo = m.LiveSessionInfo;
     PitWindowsTable table;
-    ASSERT_TRUE(UpdatePitStops(m, table, {}, {}, {}).Drawn);
+    ASSERT_GT(m.ViewSessionInfo.TrackLength, 0);
+    UpdatePitStops(m, table, {}, {}, {});
     // Each car's number, the lap of its newest stop and its time in the lane: running whole
     // seconds for a car still in it, the stop's time for one that came out.
     QStringList stops;

@@ -624,7 +624,7 @@ TEST(FeedSimulator, ReplayedDemoRaceFillsTheSessionTables)
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"demo"_s);
-        db.setDatabaseName(out.filePath(u"demo.db"_s));
+        db.setDatabaseName(out.filePath(u"Harrow Bay Classic_R1.db"_s));
         ASSERT_TRUE(db.open());
         EXPECT_EQ(
             scalar(db, u"SELECT COUNT(*) FROM \"Competitors\""_s).toInt(), int(race.cars.size()));

@@ -183,9 +183,8 @@ std::map<QString, QString> sessionFiles(const QString &folder)
 }
 
 // Each session's file holds its own header, track and rows, and nothing of the others. Each is
-// named after the event and its code, but the first session stays in firstFile when given (the
-// replayer writes the log's first session into the file named after the log).
-void expectOwnFiles(const std::map<QString, QString> &files, const QString &firstFile = {})
+// named after the event and its code.
+void expectOwnFiles(const std::map<QString, QString> &files)
 {
     std::vector<QString> codes;
     for (const auto &[code, file] : files)
@@ -194,10 +193,7 @@ void expectOwnFiles(const std::map<QString, QString> &files, const QString &firs
     for (const auto &[code, file] : files) {
         const std::string which = code.toStdString();
         const QString name = QFileInfo(file).fileName();
-        if (code == u"P1"_s && !firstFile.isEmpty())
-            EXPECT_EQ(name, firstFile);
-        else
-            EXPECT_EQ(name, u"Harrow Bay Classic_"_s + code + u".db"_s);
+        EXPECT_EQ(name, u"Harrow Bay Classic_"_s + code + u".db"_s);
         for (const QString &table : {u"SessionInfo"_s, u"SectionInfo"_s, u"Session"_s,
                  u"SessionLog"_s, u"LineCrossingLog"_s, u"SectionLog"_s}) {
             EXPECT_EQ(distinctValues(file, table, u"SessionCode"_s), QStringList {code})
@@ -225,7 +221,11 @@ TEST(RaceWeekend, ReplayGivesEachSessionItsOwnFile)
     ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
     EXPECT_TRUE(summary.errors.isEmpty()) << summary.errors.join(u"; "_s).toStdString();
     EXPECT_EQ(summary.sessionsCleared, 2);
-    expectOwnFiles(sessionFiles(options.outFolder), u"weekend.db"_s);
+    expectOwnFiles(sessionFiles(options.outFolder));
+    // Nothing is left in a file named after the log.
+    EXPECT_EQ(QDir(options.outFolder).entryList({u"*.db"_s}, QDir::Files, QDir::Name),
+        (QStringList {u"Harrow Bay Classic_P1.db"_s, u"Harrow Bay Classic_Q1.db"_s,
+            u"Harrow Bay Classic_R1.db"_s, u"vantrel-replay_Weather.db"_s}));
 }
 
 // Each row of the file's header: code, event and track.
@@ -297,10 +297,9 @@ TEST(RaceWeekend, TwoEventsUnderOneCodeGiveAFileEach)
         if (!programFile)
             files[file.fileName()] = headerRows(file.absoluteFilePath());
     }
-    // The first session stays in the file named after the log, as every replay's does.
     EXPECT_EQ(files,
         (std::map<QString, QStringList> {
-            {u"twoevents.db"_s, {u"R1|Harrow Bay Classic|Harrow Bay Circuit"_s}},
+            {u"Harrow Bay Classic_R1.db"_s, {u"R1|Harrow Bay Classic|Harrow Bay Circuit"_s}},
             {u"Calder 500_R1.db"_s, {u"R1|Calder 500|Calder Speedway"_s}}}));
     const QString second = QDir(options.outFolder).filePath(u"Calder 500_R1.db"_s);
     EXPECT_EQ(distinctValues(second, u"Session"_s, u"Number"_s).size(), 8);

@@ -79,8 +79,8 @@ TEST(Replayer, DecodesALogIntoADatabaseAndSummarises)
     const QString folder = out.filePath(u"db"_s);
     const ReplayRun run = replay({logPath(), u"--out"_s, folder});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    // The first session stays in the file named after the log; the summary names the file of the
-    // last session, whose field it counts.
+    // The first session, which names no track, stays in the file named after the log; the
+    // summary names the file of the last session, whose field it counts.
     const QString database = QDir(folder).filePath(u"Spring Race_Q2.db"_s);
     EXPECT_EQ(run.out.toStdString(), expectedSummary(logPath(), database).toStdString());
     // The output folder holds the sessions' files and the weather readings' file, and nothing
@@ -129,7 +129,7 @@ TEST(Replayer, DecodesTrackCrossingsAndLapsEndToEnd)
     const QString log = QStringLiteral(VANTREL_CROSSING_LOG);
     const ReplayRun run = replay({log, u"--out"_s, out.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString database = out.filePath(u"three_cars.db"_s);
+    const QString database = out.filePath(u"Test Event_24R.db"_s);
     EXPECT_EQ(run.out,
         u"Log: "_s + log
             + u"\n"
@@ -170,7 +170,7 @@ TEST(Replayer, EntriesGiveCompetitorsDriversAndLapRows)
     const QString log = QStringLiteral(VANTREL_ENTRY_LOG);
     const ReplayRun run = replay({log, u"--out"_s, out.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString database = out.filePath(u"three_entered_cars.db"_s);
+    const QString database = out.filePath(u"Test Event_24R.db"_s);
     EXPECT_EQ(run.out,
         u"Log: "_s + log
             + u"\n"
@@ -380,8 +380,8 @@ TEST(Replayer, ComparesTwoSessionDatabasesRowByRow)
     ASSERT_EQ(replay({log, u"--out"_s, out.filePath(u"a"_s)}).exitCode, 0);
     ASSERT_EQ(
         replay({log, u"--out"_s, out.filePath(u"b"_s), u"--pass-lines"_s, u"1"_s}).exitCode, 0);
-    const QString first = out.filePath(u"a/three_cars.db"_s);
-    const QString second = out.filePath(u"b/three_cars.db"_s);
+    const QString first = out.filePath(u"a/Test Event_24R.db"_s);
+    const QString second = out.filePath(u"b/Test Event_24R.db"_s);
     const auto change = [&second](const QStringList &statements) {
         bool done = true;
         {

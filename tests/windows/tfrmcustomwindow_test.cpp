@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -65,8 +66,6 @@ protected:
 
     void TearDown() override
     {
-        for (const QPointer<QWidget> &clock : m_window->templateWindows().list(WindowFamily::Clock))
-            delete clock.data();
         SetColorPromptHandler({});
         test::MainWindowTest::TearDown();
     }
@@ -453,6 +452,20 @@ protected:
     TfrmCarTracker *m_map = nullptr;
 };
 
+// A clock added from the menu belongs to the main window: it floats on its own and goes when the
+// main window goes, instead of outliving the session its timer reads.
+TEST_F(ClockWindow, AddedClockGoesWithTheMainWindow)
+{
+    const QPointer<TfrmCustomWindow> clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->isWindow());
+    EXPECT_TRUE(clock->isVisible());
+    EXPECT_EQ(clock->parentWidget(), m_window.get());
+    m_window->close();
+    m_window.reset();
+    EXPECT_TRUE(clock.isNull());
+}
+
 TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
 {
     TfrmCustomWindow *linked = addClock();
@@ -531,7 +544,9 @@ TEST_F(ClockLinkedToMap, ClockMovedByTheUserKeepsItsNewOffset)
     clock->move(300, 300);
     clock->menuItem(u"mnuLinktoTrackMap"_s)->trigger();
     clock->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(clock));
+    // The clock itself, not only the main window that owns it: a window counts as active while
+    // its owner is, before its own activation has arrived.
+    ASSERT_TRUE(QTest::qWaitFor([clock] { return QApplication::activeWindow() == clock; }));
     clock->move(320, 340); // the user's drag: the clock is the active window
     const QPoint offset = surfaceOrigin() - clock->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(clock->RelativeOffset, offset);
@@ -555,6 +570,7 @@ TEST_F(ClockLinkedToMap, DockedClockRestoresIntoTheMap)
     EXPECT_TRUE(restored->menuItem(u"mnuUnDock"_s)->isVisible());
     restored->menuItem(u"mnuUnDock"_s)->trigger();
     EXPECT_TRUE(restored->isWindow());
+    EXPECT_EQ(restored->parentWidget(), m_window.get()) << "floating, it is the main window's";
     EXPECT_FALSE(restored->menuItem(u"mnuHideBorders"_s)->isChecked());
     delete restored;
 }

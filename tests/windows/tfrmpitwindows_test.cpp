@@ -432,7 +432,8 @@ TEST_F(PitWindowsWindow, TheBridgeSessionShowsTheFeedsStops)
         m.ViewCompetitors = m.LiveCompetitors;
         m.ViewScoreboard = m.OverallScoreboard;
         m.ViewSessionInfo = m.LiveSessionInfo;
-        ASSERT_TRUE(UpdatePitStops(m, feedTable, {}, {}, {}).Drawn);
+        ASSERT_GT(m.ViewSessionInfo.TrackLength, 0);
+        UpdatePitStops(m, feedTable, {}, {}, {});
     }
     // Each car's number, total pit time in seconds and its stop ("lap(laps of the stint)").
     const auto stops = [](const auto &text, int rows) {

@@ -121,7 +121,9 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     session.setFeedClock(true);
     session.database().setDatabaseFolder(options.outFolder);
     try {
-        session.openDatabase(databaseBaseName(options.logFile) + u".db"_s, false);
+        // The rows wait in the file named after the log until a session's header names its
+        // own file, as they wait in the program's database.
+        session.openWaitingDatabase(databaseBaseName(options.logFile) + u".db"_s, false);
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());
         return false;
@@ -168,6 +170,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     summary.linesSkipped = reader.skippedLines();
     // Each session of the log has a file of its own: the last one is still open.
     summary.database = session.sessionDatabaseFile();
+    session.dropEmptyWaitingDatabase();
 
     const QMutexLocker lock(&input.InputLock);
     const TTimeGear &gear = session.decoder();

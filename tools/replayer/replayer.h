@@ -42,8 +42,10 @@ struct ReplaySummary
 };
 
 // Runs the log through the program's live session (the input buffer, the decoder and its
-// results, the session checks answering "Yes" as a replay does) into a session database in the
-// out folder, named after the log. False with the reason in *error when the log or the database
+// results, the session checks answering "Yes" as a replay does) into session databases in the
+// out folder: each session whose header names its event and track in a file named after them, as
+// the program names them; rows that no header names in a file named after the log. The summary
+// names the last session's file. False with the reason in *error when the log or the database
 // cannot be opened. With useWorker the caller's thread must run a Qt event loop's events (a
 // QCoreApplication exists).
 bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *error);

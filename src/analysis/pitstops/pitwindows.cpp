@@ -280,6 +280,10 @@ void RowBuilder::fuelAndWindows(int32_t row, int32_t index, int32_t maxLap)
     const TCompetitorInfo &c = car(index);
     const double length = m_session.TrackLength;
     setText(m_table, row, 4, FuelInCarText(c, m_session.Metric));
+    if (!(length > 0)) {
+        setText(m_table, row, 5, QString());
+        return;
+    }
 
     int32_t next = c.Laps;
     if (const std::optional<int32_t> stop = NextStopLap(c, length)) {
@@ -443,14 +447,12 @@ PitWindowsResult UpdatePitStops(SessionModel &model, PitWindowsTable &table,
 {
     PitWindowsResult result;
     TSessionInfo &session = model.ViewSessionInfo;
-    if (!(session.TrackLength > 0))
-        return result;
-    result.Drawn = true;
+    const bool trackKnown = session.TrackLength > 0;
     CellTable &cells = table.Cells;
     resizeColumns(cells, 8);
 
     // As many stop columns as the race needs tanks.
-    if (session.RaceLaps > 0 && !model.ViewCompetitors.isEmpty()) {
+    if (trackKnown && session.RaceLaps > 0 && !model.ViewCompetitors.isEmpty()) {
         const TCompetitorInfo &first = model.ViewCompetitors[0];
         if (first.FuelCapacity > 0 && first.FuelGreen > 0) {
             const double tanks = (session.RaceLaps + session.PaceLaps)
@@ -503,7 +505,7 @@ PitWindowsResult UpdatePitStops(SessionModel &model, PitWindowsTable &table,
     }
     const TCompetitorInfo &own = model.TeamCarInfo;
     axis.OwnLaps = own.Laps;
-    if (own.FuelGreen > 0 && settings.DefaultFuelCapacity > 0)
+    if (trackKnown && own.FuelGreen > 0 && settings.DefaultFuelCapacity > 0)
         axis.LapsPerTank = own.FuelGreen * settings.DefaultFuelCapacity / session.TrackLength;
     axis.ZoomIn = options.ZoomIn;
     axis.DrawAllPitStops = options.DrawAllPitStops;

@@ -104,7 +104,6 @@ struct PitWindowsTable
 
 struct PitWindowsResult
 {
-    bool Drawn = false; // false: no track length; table and picture stay as they were
     bool CheckShowAllCars = false; // no car was shown: the next refresh shows them all
     PitWindowsPicture Picture;
 };
@@ -114,7 +113,9 @@ struct PitWindowsResult
 QString PitStopTitle(int32_t column);
 
 // One refresh (UpdatePitStops): fills table over the displayed field and returns the picture.
-// Writes into the model only through the model's pit-window routines: a car's loaded fuel
+// Without a track length (a session whose track is not known yet, or imported from reports that
+// give none) the cars, their stops and their fuel are listed, but no next stop, window or tank
+// count, which are all counted in laps of the track. Writes into the model only through the model's pit-window routines: a car's loaded fuel
 // figures, its next stop lap (GreenFlagStops), its fuel windows when empty, and the displayed
 // race laps of a race run long. Call with InputLock held.
 PitWindowsResult UpdatePitStops(SessionModel &model, PitWindowsTable &table,

@@ -79,12 +79,16 @@ std::optional<int32_t> liveLeader(const SessionModel &model)
     return index;
 }
 
-// The clock texts from the elapsed time and the scheduled duration.
+// The clock texts from the elapsed time and the scheduled duration. A session without a
+// scheduled duration (a race run on laps) keeps the time to go "0" the feed gave it, which the
+// scoreboards read as no time limit: a time of 0 there would show a lap race as timed out.
 void recomputeClock(TSessionInfo &view)
 {
     view.ElapsedText = SecondsToTimeText(view.ElapsedSeconds, true, view.Decimals);
     view.TimeToGoSeconds = std::max(0.0, view.ScheduledDuration - view.ElapsedSeconds);
-    view.TimeToGoText = SecondsToTimeText(view.TimeToGoSeconds, true, view.Decimals);
+    view.TimeToGoText = view.ScheduledDuration > 0
+        ? SecondsToTimeText(view.TimeToGoSeconds, true, view.Decimals)
+        : u"0"_s;
 }
 
 void updateClock(TSessionInfo &view, const SessionStatusInput &input)
