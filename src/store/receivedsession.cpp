@@ -39,7 +39,10 @@ SessionInfoRow receivedHeaderRow(const TSessionInfo &info)
     row.RunName = info.RunName;
     row.RunType = info.RunType;
     // As the feed's run record writes the header: its start is a whole second, which the
-    // session's clock holds as a day fraction, and the start time column stays empty.
+    // session's clock holds as a day fraction. The start's time of day is the one the sender's
+    // heartbeats wrote, once they gave one.
+    if (info.StartTime > 0)
+        row.StartTime = info.StartTime;
     row.StartDateTime = info.StartDateTime;
     if (info.StartDateTime != 0.0) {
         const double epoch = UnixSecondsToDateTime(0);

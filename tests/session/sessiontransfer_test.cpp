@@ -298,13 +298,19 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
         rowCount(served, u"LineCrossingLog"_s, u"Source"_s));
     // The section rows as the server's feed wrote them: every passage, with the car's status,
     // lap status, car ahead and push-to-pass state of the moment its row was written.
+    // The header as the server's heartbeats left it, its start time of day included, before the
+    // joiner's own feed has sent a heartbeat.
     QStringList sectionRows;
+    QStringList headerRows;
     for (const QString &difference : CompareSessionDatabases(file, served, 5).differences) {
         if (difference.startsWith(u"SectionLog"_s))
             sectionRows << difference;
+        if (difference.startsWith(u"SessionInfo"_s))
+            headerRows << difference;
     }
     EXPECT_GT(rowCount(file, u"SectionLog"_s), 0);
     EXPECT_TRUE(sectionRows.isEmpty()) << sectionRows.join(u'\n').toStdString();
+    EXPECT_TRUE(headerRows.isEmpty()) << headerRows.join(u'\n').toStdString();
 
     test::StationRig fresh;
     ASSERT_TRUE(fresh.live.openForRestore(file));
