@@ -171,10 +171,6 @@ constexpr UnsharedColumn BridgeUnsharedColumns[] = {
         "a Flag object states its period's length; the feed's flag record does not"},
     {u"SessionInfo", u"EventShortName",
         "the bridge's header names the track's short name, the feed's run record the event's"},
-    {u"SessionInfo", u"StartTime",
-        "the bridge's Run object states the start's time of day, kept in its own column; the "
-        "feed's run record leaves the column empty",
-        nullptr, u"StartTime IS NULL"},
     {u"SessionLog", u"MinimumGap", LapUnderWayReason, LapUnderWayAtTheConnect},
     {u"SessionLog", u"MinGapOnStraights", LapUnderWayReason, LapUnderWayAtTheConnect},
 };
