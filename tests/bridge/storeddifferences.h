@@ -85,11 +85,20 @@ struct UnsharedColumn
     const char16_t *feedRows = nullptr;
 };
 constexpr const char *LapUnderWayReason
-    = "the first connect fetches no crossings: a lap under way at the connect takes its minimum "
-      "gaps from the crossings after the connect alone";
+    = "the first connect fetches no crossings: a lap under way at the connect, or one whose "
+      "smallest gap was to a car ahead that crossed before the connect, takes its minimum gaps "
+      "from the crossings after the connect alone";
 // ":connect" stands for the moment the client connected, in the session's time unit.
 constexpr const char16_t *LapUnderWayAtTheConnect
     = u"ElapsedTime - LapTime < :connect AND ElapsedTime > :connect";
+// The same laps by the feed's own gaps: the car ahead at the crossing that gave the lap its
+// smallest gap crossed that line before the connect (the crossing comes no earlier than the
+// lap's start).
+constexpr const char16_t *CarAheadBeforeTheConnect
+    = u":connect > 0 AND ElapsedTime - LapTime - MinimumGap < :connect AND ElapsedTime > :connect";
+constexpr const char16_t *CarAheadOnStraightsBeforeTheConnect
+    = u":connect > 0 AND ElapsedTime - LapTime - MinGapOnStraights < :connect"
+      u" AND ElapsedTime > :connect";
 
 constexpr UnsharedColumn BridgeUnsharedColumns[] = {
     {u"*", u"IDX", "a row's number in its own file"},
@@ -171,8 +180,10 @@ constexpr UnsharedColumn BridgeUnsharedColumns[] = {
         "a Flag object states its period's length; the feed's flag record does not"},
     {u"SessionInfo", u"EventShortName",
         "the bridge's header names the track's short name, the feed's run record the event's"},
-    {u"SessionLog", u"MinimumGap", LapUnderWayReason, LapUnderWayAtTheConnect},
-    {u"SessionLog", u"MinGapOnStraights", LapUnderWayReason, LapUnderWayAtTheConnect},
+    {u"SessionLog", u"MinimumGap", LapUnderWayReason, LapUnderWayAtTheConnect,
+        CarAheadBeforeTheConnect},
+    {u"SessionLog", u"MinGapOnStraights", LapUnderWayReason, LapUnderWayAtTheConnect,
+        CarAheadOnStraightsBeforeTheConnect},
 };
 
 // The unshared entry of a column, if it has one.
