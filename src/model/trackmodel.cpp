@@ -19,11 +19,6 @@ namespace vantrel {
 
 namespace {
 
-// The first value of x, x - lm, x - 2 lm, ... for which stillAbove is false:
-// what "subtract the lap length while above" gives, reached with one modulo
-// so that a huge distance cannot keep the parse thread looping. The modulo
-// lands below lm; the few steps back up find the largest value the condition
-// admits, which is where the subtracting would have stopped.
 // How far a line's distance may lie from the distance measured from the sections and still be
 // the same place. Section lengths come rounded to the inch, so a line measured through a chain
 // of sections (from either end of the lap) misses the place the feed's timeline or the stored
@@ -40,6 +35,11 @@ double placeTolerance(const TTrackData &track)
     return double(std::max<int64_t>(sections, 1)) * MetresPerInch;
 }
 
+// The first value of x, x - lm, x - 2 lm, ... for which stillAbove is false:
+// what "subtract the lap length while above" gives, reached with one modulo
+// so that a huge distance cannot keep the parse thread looping. The modulo
+// lands below lm; the few steps back up find the largest value the condition
+// admits, which is where the subtracting would have stopped.
 template<typename StillAbove> double wrapDown(double x, double lm, StillAbove stillAbove)
 {
     if (!stillAbove(x))
